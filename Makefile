@@ -1,0 +1,38 @@
+# The two set-up commands are `make run` and `make test`; `make bench` and `make fuzz` are
+# for maintainers.
+JOBS ?= $(shell nproc)
+BUILD ?= build
+FUZZ_SECONDS ?= 60
+# Optional data directory for `make run` (the game's own files); without it the sample game runs.
+DATA ?=
+
+.PHONY: all deps run test bench fuzz clean
+
+all: test
+
+deps:
+	@scripts/install-deps.sh
+
+$(BUILD)/release/CMakeCache.txt: | deps
+	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DGKESO_TESTS=OFF -DGKESO_BENCH=ON
+
+run: deps $(BUILD)/release/CMakeCache.txt
+	cmake --build $(BUILD)/release -j$(JOBS) --target gkeso
+	scripts/run-game.sh $(BUILD)/release $(DATA)
+
+test: deps
+	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DGKESO_SANITIZE=ON -DGKESO_BENCH=OFF
+	cmake --build $(BUILD)/asan -j$(JOBS)
+	scripts/run-tests.sh $(BUILD)/asan
+
+bench: deps $(BUILD)/release/CMakeCache.txt
+	cmake --build $(BUILD)/release -j$(JOBS)
+	scripts/run-bench.sh $(BUILD)/release
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGKESO_FUZZ=ON -DGKESO_CP932=OFF -DGKESO_BENCH=OFF
+	cmake --build $(BUILD)/fuzz -j$(JOBS)
+	scripts/run-fuzz.sh $(BUILD)/fuzz $(FUZZ_SECONDS)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,223 @@
+#include "platform/file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/cp932.h"
+
+namespace platform {
+
+namespace {
+
+// Splits a program path into components at backslashes and slashes that are characters
+// of their own (a trail byte 0x5C is part of its character).
+std::vector<std::string> split_components(std::string_view p) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (size_t i = 0; i < p.size();) {
+    uint8_t b = uint8_t(p[i]);
+    if (is_lead_byte(b) && i + 1 < p.size()) {
+      cur.push_back(p[i]);
+      cur.push_back(p[i + 1]);
+      i += 2;
+      continue;
+    }
+    if (b == '\\' || b == '/') {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(char(b));
+    }
+    ++i;
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  return parts;
+}
+
+bool exists_native(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of dir whose name matches component (CP932) case-insensitively.
+bool match_entry(const std::string& dir, const std::string& component, std::string& found) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
+  bool ok = false;
+  while (struct dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (ansi_same_text(utf8_to_cp932(name), component)) {
+      found = name;
+      ok = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return ok;
+}
+
+}  // namespace
+
+std::string resolve_path(std::string_view program_path) {
+  bool absolute = !program_path.empty() && (program_path[0] == '/' || program_path[0] == '\\');
+  std::vector<std::string> parts = split_components(program_path);
+  std::string out = absolute ? "/" : "";
+  bool searching = true;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string utf8 = cp932_to_utf8(parts[i]);
+    std::string name = utf8;
+    if (searching && parts[i] != "." && parts[i] != "..") {
+      if (!exists_native(out + utf8)) {
+        std::string found;
+        if (match_entry(out, parts[i], found))
+          name = found;
+        else
+          searching = false;
+      }
+    }
+    out += name;
+    if (i + 1 < parts.size()) out += '/';
+  }
+  if (out.empty()) out = ".";
+  return out;
+}
+
+int file_open_read(std::string_view program_path) {
+  std::string native = resolve_path(program_path);
+  int fd;
+  do {
+    fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return -1;
+    }
+  }
+  return fd;
+}
+
+int file_open_write(std::string_view program_path) {
+  std::string native = resolve_path(program_path);
+  int fd;
+  do {
+    fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool file_exists(std::string_view program_path) {
+  struct stat st;
+  return ::stat(resolve_path(program_path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool directory_exists(std::string_view program_path) {
+  struct stat st;
+  return ::stat(resolve_path(program_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool make_directory(std::string_view program_path) {
+  return ::mkdir(resolve_path(program_path).c_str(), 0755) == 0 || directory_exists(program_path);
+}
+
+int64_t file_read(int fd, void* buf, size_t n) {
+  if (fd < 0) return -1;
+  uint8_t* p = static_cast<uint8_t*>(buf);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::read(fd, p + done, n - done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? int64_t(done) : -1;
+    }
+    if (r == 0) break;
+    done += size_t(r);
+  }
+  return int64_t(done);
+}
+
+int64_t file_write(int fd, const void* buf, size_t n) {
+  if (fd < 0) return -1;
+  const uint8_t* p = static_cast<const uint8_t*>(buf);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::write(fd, p + done, n - done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    done += size_t(r);
+  }
+  return int64_t(done);
+}
+
+int64_t file_seek(int fd, int64_t offset, int whence) {
+  if (fd < 0) return -1;
+  return ::lseek(fd, off_t(offset), whence);
+}
+
+int64_t file_tell(int fd) { return file_seek(fd, 0, SEEK_CUR); }
+
+int64_t file_length(int fd) {
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) return -1;
+  return int64_t(st.st_size);
+}
+
+void file_close(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+int32_t dos_date_from_time(int64_t unix_seconds) {
+  time_t t = time_t(unix_seconds);
+  struct tm lt;
+  if (!::localtime_r(&t, &lt)) return -1;
+  int year = lt.tm_year + 1900;
+  if (year < 1980 || year > 2107) return -1;
+  uint32_t date = uint32_t(((year - 1980) << 9) | ((lt.tm_mon + 1) << 5) | lt.tm_mday);
+  uint32_t time = uint32_t((lt.tm_hour << 11) | (lt.tm_min << 5) | (lt.tm_sec / 2));
+  return int32_t((date << 16) | time);
+}
+
+int32_t file_dos_date(int fd) {
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) return -1;
+  return dos_date_from_time(st.st_mtime);
+}
+
+int32_t file_dos_date(std::string_view program_path) {
+  struct stat st;
+  if (::stat(resolve_path(program_path).c_str(), &st) != 0) return -1;
+  return dos_date_from_time(st.st_mtime);
+}
+
+bool read_whole_file(std::string_view program_path, std::vector<uint8_t>& out) {
+  int fd = file_open_read(program_path);
+  if (fd < 0) return false;
+  int64_t len = file_length(fd);
+  bool ok = len >= 0;
+  if (ok) {
+    out.resize(size_t(len));
+    ok = file_read(fd, out.data(), out.size()) == len;
+  }
+  file_close(fd);
+  return ok;
+}
+
+bool write_whole_file(std::string_view program_path, const void* data, size_t n) {
+  int fd = file_open_write(program_path);
+  if (fd < 0) return false;
+  bool ok = file_write(fd, data, n) == int64_t(n);
+  file_close(fd);
+  return ok;
+}
+
+}  // namespace platform

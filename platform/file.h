@@ -1,0 +1,51 @@
+#pragma once
+// Files on POSIX descriptors, addressed by program paths: CP932 text with backslashes,
+// relative to the current directory, matched case-insensitively against the real entries
+// (copies from discs change the case of names).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The native (UTF-8, slash-separated) path of a program path. Each existing component is
+// replaced by the directory entry that matches it case-insensitively; components that do
+// not exist are kept as written, so that the result can name a file about to be created.
+// A path that starts with '/' is absolute; every other path is relative to the current
+// directory.
+std::string resolve_path(std::string_view program_path);
+
+// Opens for reading; -1 on failure. Reading is shared: others may read and write the file.
+int file_open_read(std::string_view program_path);
+// Opens for writing, creating or truncating; -1 on failure.
+int file_open_write(std::string_view program_path);
+bool file_exists(std::string_view program_path);
+bool directory_exists(std::string_view program_path);
+bool make_directory(std::string_view program_path);
+
+// Reads up to n bytes, retrying short reads until n bytes or the end of the file; the
+// number of bytes read, or -1 on an error.
+int64_t file_read(int fd, void* buf, size_t n);
+int64_t file_write(int fd, const void* buf, size_t n);
+// lseek semantics: the new position, or -1.
+int64_t file_seek(int fd, int64_t offset, int whence);
+int64_t file_tell(int fd);
+// The file's length, or -1.
+int64_t file_length(int fd);
+// Closes fd if it is open and sets it to -1, so that the number is never closed twice:
+// POSIX hands a freed descriptor number to the next open at once.
+void file_close(int& fd);
+
+// Last-write time in packed DOS local time (date << 16 | time); -1 when it cannot be read
+// or does not fit the DOS range (1980-2107).
+int32_t file_dos_date(int fd);
+int32_t file_dos_date(std::string_view program_path);
+int32_t dos_date_from_time(int64_t unix_seconds);
+
+// Whole-file helpers.
+bool read_whole_file(std::string_view program_path, std::vector<uint8_t>& out);
+bool write_whole_file(std::string_view program_path, const void* data, size_t n);
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs each fuzz target of a fuzz build for a while on its seed corpus.
+set -euo pipefail
+build=${1:?build directory}
+seconds=${2:-60}
+corpus="$build/corpus"
+"$build/tests/fuzz/fuzz_seeds" "$corpus"
+status=0
+for f in "$build"/tests/fuzz/*_fuzz; do
+  [[ -x "$f" ]] || continue
+  name=$(basename "$f")
+  mkdir -p "$corpus/$name" "$build/findings/$name"
+  echo "== $name ($seconds s)"
+  if ! "$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+       -artifact_prefix="$build/findings/$name/" "$corpus/$name" 2>"$build/findings/$name.log"; then
+    echo "finding in $name: see $build/findings/$name.log" >&2
+    tail -n 40 "$build/findings/$name.log" >&2
+    status=1
+  else
+    grep -E 'stat::number_of_executed_units|Done' "$build/findings/$name.log" | tail -n 2 || true
+  fi
+done
+exit $status

@@ -1,0 +1,1 @@
+// Sonaru, the sound library. Its exports are declared in sonaru.h.

@@ -1,0 +1,50 @@
+// Writes the seed corpus of each fuzz target into <dir>/<target>/.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "tools/arc_writer.h"
+
+namespace {
+
+using Seeds = std::vector<std::vector<uint8_t>>;
+
+Seeds arc_directory_seeds() {
+  tools::ArcWriter w;
+  w.Add("", "start", std::string("START"))
+      .Add("data", "cursor.bal", std::string("CURSOR"))
+      .Add("data", "dup", std::string("A"))
+      .Add("data", "dup", std::string("B"))
+      .Add("A:", "B", std::string("C"));
+  Seeds s;
+  s.push_back(w.Build());
+  tools::ArcWriter empty;
+  s.push_back(empty.Build());
+  return s;
+}
+
+void write_seeds(const std::string& root, const std::string& target, const Seeds& seeds) {
+  std::string dir = root + "/" + target;
+  ::mkdir(dir.c_str(), 0755);
+  for (size_t i = 0; i < seeds.size(); ++i) {
+    std::string path = dir + "/seed" + std::to_string(i);
+    platform::write_whole_file(path, seeds[i].data(), seeds[i].size());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_seeds <dir>\n");
+    return 2;
+  }
+  std::string root = argv[1];
+  ::mkdir(root.c_str(), 0755);
+  write_seeds(root, "arc_directory_fuzz", arc_directory_seeds());
+  return 0;
+}
