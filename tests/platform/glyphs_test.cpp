@@ -1,0 +1,247 @@
+#include "platform/glyphs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/font.h"
+
+using namespace platform;
+
+namespace {
+
+// A 24-bit surface over its own pixels.
+struct OwnedSurface {
+  std::vector<uint8_t> bytes;
+  Surface s;
+  OwnedSurface(int w, int h) {
+    int stride = (w * 3 + 3) & ~3;
+    bytes.assign(size_t(stride) * h, 0);
+    s.pixels = bytes.data(), s.width = w, s.height = h, s.stride = stride, s.bits_per_pixel = 24;
+  }
+};
+
+struct Bitmap {
+  uint32_t result = 0;
+  GLYPHMETRICS gm{};
+  std::vector<uint8_t> bits;
+};
+
+Bitmap fetch(TFont& font, uint32_t code, uint32_t format) {
+  Surface dc;
+  dc.SelectObject(font.Handle());
+  Bitmap b;
+  b.result = get_glyph_outline(&dc, code, format, &b.gm, 0, nullptr, &kIdentityMatrix);
+  if (b.result != GDI_ERROR && b.result > 0) {
+    b.bits.assign(b.result, 0xEE);
+    GLYPHMETRICS again{};
+    EXPECT_EQ(get_glyph_outline(&dc, code, format, &again, b.result, b.bits.data(), &kIdentityMatrix), b.result);
+    EXPECT_EQ(again.gmBlackBoxX, b.gm.gmBlackBoxX);
+    EXPECT_EQ(again.gmBlackBoxY, b.gm.gmBlackBoxY);
+  }
+  return b;
+}
+
+TFont font(const char* name, int height) {
+  TFont f;
+  f.Name = name;
+  f.Height = height;
+  return f;
+}
+
+}  // namespace
+
+TEST(Glyphs, TextMetricsAsGdiRoundsThem) {
+  struct Case {
+    const char* face;
+    int height;
+    int tm_height, ascent, descent, internal, max_width;
+  } cases[] = {
+      {"ＭＳ ゴシック", -24, 26, 21, 5, 2, 24},
+      {"MS Gothic", -24, 26, 21, 5, 2, 24},
+      {"ＭＳ ゴシック", 24, 24, 20, 4, 2, 22},  // a positive height is the cell
+      {"ＭＳ 明朝", -24, 26, 21, 5, 2, 24},     // the widest glyph is 25: the grid keeps the em
+      {"ＭＳ 明朝", -28, 31, 25, 6, 3, 28},
+      {"ＭＳ Ｐゴシック", -24, 26, 21, 5, 2, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.face << " " << c.height);
+    TFont f = font(c.face, c.height);
+    Surface dc;
+    dc.SelectObject(f.Handle());
+    TEXTMETRICA tm;
+    ASSERT_TRUE(get_text_metrics(&dc, &tm));
+    EXPECT_EQ(tm.tmHeight, c.tm_height);
+    EXPECT_EQ(tm.tmAscent, c.ascent);
+    EXPECT_EQ(tm.tmDescent, c.descent);
+    EXPECT_EQ(tm.tmInternalLeading, c.internal);
+    EXPECT_EQ(tm.tmMaxCharWidth, c.max_width);
+    EXPECT_EQ(tm.tmCharSet, SHIFTJIS_CHARSET);
+  }
+}
+
+TEST(Glyphs, GameFaceNamesReachTheMatchingJapaneseFace) {
+  struct Case {
+    const char* game_name;
+    const char* face;
+  } cases[] = {
+      {"ＭＳ ゴシック", "IPAGothic"}, {"MS Gothic", "IPAGothic"},     {"ＭＳ 明朝", "IPAMincho"},
+      {"MS Mincho", "IPAMincho"},     {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"ＭＳ Ｐ明朝", "IPAPMincho"},
+  };
+  const uint32_t kA = 0x82A0;  // あ
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.game_name);
+    TFont game = font(c.game_name, -24), direct = font(c.face, -24);
+    Bitmap a = fetch(game, kA, GGO_GRAY8_BITMAP), b = fetch(direct, kA, GGO_GRAY8_BITMAP);
+    ASSERT_GT(a.result, 0u);
+    EXPECT_EQ(a.bits, b.bits);
+  }
+  // Gothic and Mincho differ, so the comparison above tells the faces apart.
+  TFont gothic = font("IPAGothic", -24), mincho = font("IPAMincho", -24);
+  EXPECT_NE(fetch(gothic, kA, GGO_GRAY8_BITMAP).bits, fetch(mincho, kA, GGO_GRAY8_BITMAP).bits);
+  // An unknown face still has kana.
+  TFont unknown = font("NoSuchFace", -24);
+  EXPECT_GT(fetch(unknown, kA, GGO_GRAY8_BITMAP).result, 0u);
+}
+
+TEST(Glyphs, GlyphMetricsAndReturnValues) {
+  struct Case {
+    const char* what;
+    int height;
+    uint32_t code;
+    uint32_t box_x, box_y;
+    int origin_x, origin_y, advance;
+  } cases[] = {
+      {"唖 at -24", -24, 0x88A2, 21, 21, 2, 19, 24},
+      {"あ at +24", 24, 0x82A0, 18, 19, 2, 18, 22},
+      {"ideographic space", -24, 0x8140, 0, 0, 0, 0, 24},  // blank: size 0, never an error
+      {"space", -24, 0x20, 0, 0, 0, 0, 12},
+      {"unmapped code", -24, 0x8540, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFont f = font("ＭＳ ゴシック", c.height);
+    for (uint32_t format : {GGO_GRAY8_BITMAP, GGO_BITMAP}) {
+      Bitmap b = fetch(f, c.code, format);
+      EXPECT_EQ(b.gm.gmBlackBoxX, c.box_x);
+      EXPECT_EQ(b.gm.gmBlackBoxY, c.box_y);
+      if (c.box_x) {
+        EXPECT_EQ(b.gm.gmptGlyphOrigin.x, c.origin_x);
+        EXPECT_EQ(b.gm.gmptGlyphOrigin.y, c.origin_y);
+      }
+      EXPECT_EQ(b.gm.gmCellIncX, c.advance);
+      EXPECT_EQ(b.gm.gmCellIncY, 0);
+      uint32_t stride = format == GGO_BITMAP ? mono_stride(c.box_x) : gray8_stride(c.box_x);
+      EXPECT_EQ(b.result, stride * c.box_y);
+    }
+  }
+  // A buffer smaller than the bitmap is an error; a surface without a font has no glyphs.
+  TFont f = font("ＭＳ ゴシック", -24);
+  Surface dc;
+  GLYPHMETRICS gm{};
+  EXPECT_EQ(get_glyph_outline(&dc, 0x88A2, GGO_GRAY8_BITMAP, &gm, 0, nullptr, &kIdentityMatrix), GDI_ERROR);
+  dc.SelectObject(f.Handle());
+  std::vector<uint8_t> small(10);
+  EXPECT_EQ(get_glyph_outline(&dc, 0x88A2, GGO_GRAY8_BITMAP, &gm, 10, small.data(), &kIdentityMatrix), GDI_ERROR);
+  EXPECT_EQ(get_glyph_outline(&dc, 0x88A2, 2 /* GGO_NATIVE */, &gm, 0, nullptr, &kIdentityMatrix), GDI_ERROR);
+}
+
+TEST(Glyphs, GreyLevelsRunZeroToSixtyFourAndAgreeWithTheOneBitForm) {
+  TFont f = font("ＭＳ 明朝", -28);
+  for (uint32_t code : {0x88A2u, 0x82A0u, 0x8D9Cu /* 骨 */, uint32_t('A'), uint32_t('g')}) {
+    SCOPED_TRACE(code);
+    Bitmap grey = fetch(f, code, GGO_GRAY8_BITMAP), mono = fetch(f, code, GGO_BITMAP);
+    ASSERT_GT(grey.result, 0u);
+    ASSERT_EQ(grey.gm.gmBlackBoxX, mono.gm.gmBlackBoxX);
+    uint32_t w = grey.gm.gmBlackBoxX, h = grey.gm.gmBlackBoxY;
+    int full = 0, partial = 0, disagree = 0;
+    bool top = false, bottom = false, left = false, right = false;
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < gray8_stride(w); ++x) {
+        uint8_t level = grey.bits[y * gray8_stride(w) + x];
+        if (x >= w) {
+          EXPECT_EQ(level, 0) << "row padding";
+          continue;
+        }
+        ASSERT_LE(level, 64);
+        full += level == 64;
+        partial += level > 0 && level < 64;
+        if (level) {
+          top |= y == 0, bottom |= y == h - 1, left |= x == 0, right |= x == w - 1;
+        }
+        bool bit = (mono.bits[y * mono_stride(w) + x / 8] >> (7 - x % 8)) & 1;
+        if (level == 64 && !bit) ++disagree;
+        if (level == 0 && bit) ++disagree;
+      }
+    EXPECT_GT(full, 0);
+    EXPECT_GT(partial, 0);
+    EXPECT_EQ(disagree, 0);
+    // The black box is the ink's box: every edge row and column has ink.
+    EXPECT_TRUE(top && bottom && left && right);
+  }
+}
+
+TEST(Glyphs, TextOutputBlendsTheGreyGlyphAtTheAscent) {
+  TFont f = font("ＭＳ ゴシック", -24);
+  Bitmap a = fetch(f, 0x82A0, GGO_GRAY8_BITMAP);
+  OwnedSurface out(64, 40);
+  out.s.SelectObject(f.Handle());
+  out.s.SetTextColor(0x00FF8040);  // blue FF, green 80, red 40
+  ASSERT_TRUE(ext_text_out(&out.s, 10, 5, "あ", 2));
+  const int left = 10 + a.gm.gmptGlyphOrigin.x, top = 5 + 21 - a.gm.gmptGlyphOrigin.y;
+  int mismatches = 0;
+  for (int y = 0; y < out.s.height; ++y)
+    for (int x = 0; x < out.s.width; ++x) {
+      int gx = x - left, gy = y - top;
+      uint32_t level = 0;
+      if (gx >= 0 && gy >= 0 && gx < int(a.gm.gmBlackBoxX) && gy < int(a.gm.gmBlackBoxY))
+        level = a.bits[gy * gray8_stride(a.gm.gmBlackBoxX) + gx];
+      const uint8_t* p = out.s.Row(y) + x * 3;
+      uint8_t expect[3] = {uint8_t((0xFF * level + 32) / 64), uint8_t((0x80 * level + 32) / 64),
+                           uint8_t((0x40 * level + 32) / 64)};
+      mismatches += p[0] != expect[0] || p[1] != expect[1] || p[2] != expect[2];
+    }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(Glyphs, FontHandleFollowsNameHeightAndService) {
+  FakeGlyphService fake;
+  ScopedGlyphService installed(&fake);
+  TFont f;
+  FontHandle first = f.Handle();
+  EXPECT_EQ(f.Handle(), first);
+  f.Name = "ＭＳ 明朝";
+  FontHandle renamed = f.Handle();
+  EXPECT_NE(renamed, first);
+  TFont other = font("ＭＳ 明朝", -28);
+  f.Assign(other);
+  f.Handle();
+  ASSERT_EQ(fake.created.size(), 3u);
+  EXPECT_EQ(fake.created[2], std::make_pair(std::string("ＭＳ 明朝"), -28));
+  // A font selected into a surface outlives its owner's next realisation.
+  Surface dc;
+  FontHandle previous = dc.SelectObject(renamed);
+  EXPECT_EQ(previous, nullptr);
+  EXPECT_EQ(dc.SelectObject(nullptr), renamed);
+}
+
+TEST(Glyphs, FakeServiceServesItsBitmapsInBothForms) {
+  FakeGlyphService fake;
+  ScopedGlyphService installed(&fake);
+  fake.glyphs[0x41] = {3, 2, 1, 2, 5, {64, 31, 32, 0, 10, 64}};
+  fake.failing.insert(0x42);
+  TFont f;
+  Bitmap grey = fetch(f, 0x41, GGO_GRAY8_BITMAP);
+  ASSERT_EQ(grey.result, 8u);
+  EXPECT_EQ(grey.bits, (std::vector<uint8_t>{64, 31, 32, 0, 0, 10, 64, 0}));
+  EXPECT_EQ(grey.gm.gmptGlyphOrigin.x, 1);
+  EXPECT_EQ(grey.gm.gmCellIncX, 5);
+  Bitmap mono = fetch(f, 0x41, GGO_BITMAP);
+  ASSERT_EQ(mono.result, 8u);
+  EXPECT_EQ(mono.bits[0], 0xA0);
+  EXPECT_EQ(mono.bits[4], 0x20);
+  EXPECT_EQ(fetch(f, 0x42, GGO_GRAY8_BITMAP).result, GDI_ERROR);
+  EXPECT_EQ(fetch(f, 0x43, GGO_GRAY8_BITMAP).result, 0u);
+  EXPECT_EQ(fake.Renders(0x41), 2);
+}
