@@ -8,6 +8,7 @@
 
 #include "platform/file.h"
 #include "tools/arc_writer.h"
+#include "tools/bal_writer.h"
 
 namespace {
 
@@ -24,6 +25,26 @@ Seeds arc_directory_seeds() {
   s.push_back(w.Build());
   tools::ArcWriter empty;
   s.push_back(empty.Build());
+  return s;
+}
+
+Seeds bal_seeds() {
+  Seeds s;
+  std::vector<uint8_t> palette(1024, 0x40);
+  for (int version : {0, 2, 3, 4}) {
+    tools::BalWriter w;
+    tools::BalFrame show, jump;
+    show.command = tools::kBalShowPattern;
+    show.wait = 2;
+    jump.command = tools::kBalJump;
+    w.AnmVersion(version).Db0Version(version == 0 ? 0 : 1);
+    w.Pattern("Pattern", {{0, 0, 0, 0}, {1, 4, 2, 0}}).Animation("クリック", {show, jump});
+    tools::BalBitmap opaque = tools::BalBitmap::Indexed(5, 3, std::vector<uint8_t>(15, 2), palette);
+    opaque.flags = 0x30;
+    w.Bitmap(opaque).Bitmap(tools::BalBitmap::Alpha(2, 2, std::vector<uint8_t>(16, 0x80)));
+    w.Bitmap(tools::BalBitmap::None());
+    s.push_back(w.Build());
+  }
   return s;
 }
 
@@ -46,5 +67,6 @@ int main(int argc, char** argv) {
   std::string root = argv[1];
   ::mkdir(root.c_str(), 0755);
   write_seeds(root, "arc_directory_fuzz", arc_directory_seeds());
+  write_seeds(root, "bal_fuzz", bal_seeds());
   return 0;
 }

@@ -1,0 +1,59 @@
+// Loads a sprite file from fuzzed bytes and touches every byte that its accessors hand out.
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/presentation/bal.h"
+#include "platform/file.h"
+
+namespace {
+
+std::string temp_path() {
+  static std::string path = "/tmp/gkeso-balfuzz-" + std::to_string(::getpid()) + ".bal";
+  return path;
+}
+
+// Sums the bytes a drawing routine would read, so that a bad bound shows as an overread.
+uint32_t touch(const TDBL& dbl) {
+  uint32_t sum = 0;
+  for (int32_t i = 0; i <= dbl.Count; ++i) {
+    const TDBLEntry* e = dbl.GetEntry(i);
+    const uint8_t* bits = dbl.GetBits(i);
+    const uint8_t* colors = dbl.GetColors(i);
+    if (!e || !bits || !colors) continue;
+    BITMAPINFOHEADER info = dbl.GetInfo(i);
+    size_t row = 0, stride = 0;
+    if (info.biBitCount == 8) {
+      for (size_t k = 0; k < 1024; ++k) sum += colors[k];
+      row = size_t(info.biWidth);
+      stride = (row + 3) & ~size_t(3);
+    } else if (info.biBitCount == 32) {
+      row = stride = size_t(info.biWidth) * 4;
+    }
+    for (int32_t y = 0; y < info.biHeight && row; ++y)
+      for (size_t x = 0; x < row; ++x) sum += bits[size_t(y) * stride + x];
+  }
+  return sum;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string path = temp_path();
+  if (!platform::write_whole_file(path, data, size)) return 0;
+  int handle = platform::file_open_read(path);
+  if (handle < 0) return 0;
+  TBal* bal = new TBal;
+  bal->LoadFromHandle(handle);
+  if (handle != -1) __builtin_trap();  // the load always closes the handle
+  volatile uint32_t sink = touch(*bal->Dbl);
+  (void)sink;
+  for (int32_t p = 0; p < bal->PatternCount; ++p)
+    for (int32_t c = 0; c < bal->Anm->GetCellCount(p); ++c) sink = bal->Anm->GetCell(p, c)->Bitmap;
+  for (int32_t a = 0; a < bal->AnimationCount; ++a) sink = bal->Anm->GetFrameCount(a);
+  bal->FindPattern("Pattern");
+  bal->FindAnimation("クリック");
+  bal->Release();
+  return 0;
+}
