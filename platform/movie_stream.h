@@ -1,0 +1,107 @@
+#pragma once
+// A movie stream: an MPEG file decoded frame by frame into a B, G, R sample surface of the
+// movie's size, with its sound on the movie's own audio device. It is set up and opened in
+// steps that can each fail on their own, and it never blocks the caller: Update decodes up
+// to the last frame whose time has come on the installed clock.
+//
+// The compositor makes one through create_movie_stream(); tests install a
+// FakeMovieStreamSystem to script frames and to make any step fail.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/presenter.h"
+
+namespace platform {
+
+enum class SampleUpdate {
+  NewFrame,     // the sample holds a newer picture
+  NoUpdate,     // the picture is still the current one
+  Pending,      // nothing to show yet, or the stream is not running: skip this frame
+  EndOfStream,  // the last frame has been shown for its time
+  Failed,       // reading or decoding cannot go on
+};
+
+class MovieStream {
+ public:
+  virtual ~MovieStream() = default;
+
+  // Set-up, in this order.
+  // The demuxers and decoders that movies need are present.
+  virtual bool Initialize() = 0;
+  // Pictures will be delivered on surfaces of presenter, which must exist.
+  virtual bool AddVideo(Presenter* presenter) = 0;
+  // Opens the default audio device for the sound track.
+  virtual bool AddAudio() = 0;
+
+  // Opening, in this order. program_path is CP932.
+  virtual bool OpenFile(const std::string& program_path) = 0;
+  virtual bool FindVideoStream() = 0;
+  virtual bool OpenVideoDecoder() = 0;
+  virtual bool CreateSample() = 0;
+  // The sample's surface and the picture's rectangle in it; null when it cannot be made.
+  // The stream keeps the surface.
+  virtual PresentSurface* SampleSurface(Rect& rect) = 0;
+
+  // Playback.
+  virtual bool SeekToStart() = 0;
+  // Starts the clock and the sound at the current position.
+  virtual bool Run() = 0;
+  // Silences the sound and joins its thread before it returns.
+  virtual void Stop() = 0;
+  virtual SampleUpdate Update() = 0;
+};
+
+class MovieStreamSystem {
+ public:
+  virtual ~MovieStreamSystem() = default;
+  virtual std::unique_ptr<MovieStream> Create() = 0;
+};
+
+// FFmpeg over the local file only: the MPEG program-stream and elementary-video demuxers,
+// its own file reader, and no other file or URL that a movie might name.
+class FfmpegMovieStreamSystem : public MovieStreamSystem {
+ public:
+  std::unique_ptr<MovieStream> Create() override;
+};
+
+// Scripted pictures: each Update takes the next result of the script (EndOfStream once it
+// runs out); a NewFrame fills the sample with the next colour.
+class FakeMovieStreamSystem : public MovieStreamSystem {
+ public:
+  enum class Step {
+    None, Create, Initialize, AddVideo, AddAudio, OpenFile, FindVideoStream, OpenVideoDecoder, CreateSample,
+    SampleSurface
+  };
+  Step fail_at = Step::None;
+  bool fail_seek = false;
+  bool fail_run = false;
+  int32_t width = 64, height = 48;
+  std::vector<SampleUpdate> script;
+  std::vector<uint32_t> colours;  // 0x00RRGGBB of each NewFrame in turn
+
+  // What happened.
+  int live_streams = 0;
+  int created_streams = 0;
+  std::vector<std::string> calls;  // step and playback calls of every stream, in order
+  std::string opened_path;
+  size_t updates = 0;  // Update calls while running
+
+  std::unique_ptr<MovieStream> Create() override;
+};
+
+MovieStreamSystem& movie_stream_system();
+// nullptr restores the FFmpeg system; the caller keeps ownership.
+void set_movie_stream_system(MovieStreamSystem* system);
+inline std::unique_ptr<MovieStream> create_movie_stream() { return movie_stream_system().Create(); }
+
+class ScopedMovieStreamSystem {
+ public:
+  explicit ScopedMovieStreamSystem(MovieStreamSystem* s) { set_movie_stream_system(s); }
+  ~ScopedMovieStreamSystem() { set_movie_stream_system(nullptr); }
+  ScopedMovieStreamSystem(const ScopedMovieStreamSystem&) = delete;
+  ScopedMovieStreamSystem& operator=(const ScopedMovieStreamSystem&) = delete;
+};
+
+}  // namespace platform
