@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "tools/arc_writer.h"
 #include "tools/bal_writer.h"
+#include "tools/scn_asm.h"
 
 namespace {
 
@@ -48,6 +49,21 @@ Seeds bal_seeds() {
   return s;
 }
 
+Seeds scn_dispatch_seeds() {
+  const char* sources[] = {
+      "file \"s\"\nmsg 1\ntext \"a/p\"\npage\nflag + 3\nreg + 2 1\ngoto \"x\"\nlabel \"x\"\ncall \"@g:abc\"\nreturn\n",
+      "file \"s\"\n.if flag + 3\nevent 1\n.else\nevent 2\n.endif\n.if reg 2 >= 1\nwait 3\n.endif\nreturn\n",
+      "file \"s\"\nnoterminator\nlabel \"l\"\nbytes 09 09 41\n",
+  };
+  Seeds s;
+  for (const char* src : sources) {
+    tools::ScenarioSource out;
+    std::string error;
+    if (tools::AssembleScenario(src, out, error)) s.push_back(out.files[0].bytes);
+  }
+  return s;
+}
+
 void write_seeds(const std::string& root, const std::string& target, const Seeds& seeds) {
   std::string dir = root + "/" + target;
   ::mkdir(dir.c_str(), 0755);
@@ -68,5 +84,6 @@ int main(int argc, char** argv) {
   ::mkdir(root.c_str(), 0755);
   write_seeds(root, "arc_directory_fuzz", arc_directory_seeds());
   write_seeds(root, "bal_fuzz", bal_seeds());
+  write_seeds(root, "scn_dispatch_fuzz", scn_dispatch_seeds());
   return 0;
 }

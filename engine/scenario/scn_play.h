@@ -1,0 +1,505 @@
+#pragma once
+// TScnPlay: the scenario player. One instance, owned by the main window, runs the compiled
+// scenario of the scenario archive frame by frame and reports back through its hooks.
+//
+// The class is kept whole and split over source files by command family:
+//   scn_play.cpp      construction, destruction, Stop, pause, variable tables, hooks
+//   scn_dispatch.cpp  the record dispatcher, message begin, text line, end of page, labels
+//   scn_flow.cpp      loading, jumps, calls, returns, start and reset of a game
+//   scn_flags.cpp     flags, registers and conditionals
+//   scn_dot.cpp       the dot sub-commands
+//   scn_step.cpp      the step, its wait states, redraw notification, cursors
+//   scn_text.cpp      typing of text lines, Advance and Resume
+//   scn_window.cpp    message-window slots and pages
+//   scn_history.cpp   the history ring
+//   scn_skip.cpp      skip, auto mode, speeds
+//   scn_sound.cpp     sound cues through the sound table
+//   scn_buttons.cpp   buttons, choices, register buttons, waits, host commands, input
+//   scn_menus.cpp     script menus and the window-button menu
+//   scn_layers.cpp    CG layers, screen update, transitions and screen effects
+//   scn_parts.cpp     parts and animations
+//   scn_seen.cpp      the picture-seen and scenario-seen tables
+// The header follows the same families.
+//
+// Scenario files: a flat run of records, each a u8 length L (the whole record, 2..255), an
+// s8 opcode and L - 2 payload bytes; a zero length byte ends the script. The loaded file's
+// length bounds every walk over the buffer: the end of the file, a length byte of 1 and a
+// record running past the end all count as the end of the script.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/presentation/arc_load.h"
+#include "engine/presentation/dib_unit.h"
+#include "engine/scenario/scn_state.h"
+
+class TDIBBox;
+class TMenuMan;
+class TMBF;
+class TBal;
+class SOANM;
+struct tagTXTLAYOUT;
+
+// Owning pointer to a type that is complete only where the object is made (the compositor's
+// and the sprite layer's types): the maker supplies the deleter through own(), so the player
+// owns such objects through forward declarations alone.
+template <class T>
+using OwnedPtr = std::unique_ptr<T, void (*)(T*)>;
+template <class T>
+OwnedPtr<T> own(T* p) {
+  return OwnedPtr<T>(p, [](T* q) { delete q; });
+}
+template <class T>
+OwnedPtr<T> no_owned() {
+  return OwnedPtr<T>(nullptr, nullptr);
+}
+
+// One pending call: where to come back to.
+struct tagCALLDATA {
+  std::string File;        // the calling scenario file; empty for a call made by the host
+  int32_t Reserved1 = 0;
+  int32_t Reserved2 = 0;
+  int32_t ReturnPos = 0;   // offset of the record after the call, from the file's start
+};
+
+// One clickable button or choice on screen.
+struct tagSBUTTON {
+  std::string Source;
+  std::string Label;
+  std::string Target;
+  int32_t X = 0, Y = 0;
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int32_t Kind = 0;  // 0 image, 1 sprite pattern, 2 animation, 3 register, 4 image set
+  int32_t Register = 0;
+  tagTXTLAYOUT* Layout = nullptr;
+  std::unique_ptr<TDIBUnit> NormalUnit;
+  std::unique_ptr<TDIBUnit> FocusedUnit;
+  TBal* Sprite = nullptr;
+  OwnedPtr<SOANM> Animation = no_owned<SOANM>();
+  TMBF* ImageSet = nullptr;
+};
+
+// One clickable word of the drawn text; a point hits when strictly inside.
+struct LINKWORDS {
+  std::string Word;
+  int32_t X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+};
+
+// The sound library's exports as the player calls them. The host binds them to the library;
+// an unbound entry acts as a library that plays nothing and answers 0.
+struct ScnSoundTable {
+  std::function<int32_t(int32_t track)> PlayWSM;
+  std::function<int32_t(int32_t track, int32_t step)> FadeInWSM;
+  std::function<int32_t(int32_t from, int32_t to, int32_t step)> FadeWSM;
+  std::function<int32_t()> StopWSM;
+  std::function<int32_t()> StopWavAll;
+  std::function<int32_t()> GetWavEnabled;
+  std::function<int32_t(const char* file, const char* alias, int32_t offset, int32_t length, int32_t volume,
+                        int32_t loops)>
+      PlayWav;
+  std::function<int32_t(const char* alias, int32_t from, int32_t to, int32_t step)> FadeOutWav;
+  std::function<int32_t()> GetVoiceEnabled;
+  std::function<int32_t()> StopVoice;
+  std::function<int32_t()> IsVoicePlaying;
+  std::function<int32_t(const char* file, int32_t offset, int32_t length, int32_t volume)> PlayVoice;
+};
+
+class TScnPlay {
+ public:
+  TScnPlay();
+  ~TScnPlay();
+  TScnPlay(const TScnPlay&) = delete;
+  TScnPlay& operator=(const TScnPlay&) = delete;
+
+  // ===== Hooks: the 24 slots in their fixed order. Firing an empty hook does nothing; hooks
+  // that answer are tested for emptiness by their callers. "null" hooks get a null Sender.
+  using NotifyEvent = std::function<void(TScnPlay* Sender)>;
+  NotifyEvent OnRedraw;
+  NotifyEvent OnBeforeRedraw;
+  NotifyEvent OnWait;
+  std::function<void(int32_t value)> OnScriptEvent;
+  NotifyEvent OnHistoryClose;
+  NotifyEvent OnWindowChange;
+  NotifyEvent OnScreenRebuilt;
+  NotifyEvent OnWindowDraw;
+  NotifyEvent OnEnd;          // null
+  NotifyEvent OnCallReturn;   // null
+  std::function<int32_t(const char* text)> OnCommand;
+  std::function<int32_t(const char* text)> OnQuery;
+  std::function<void(const char* word)> OnLinkClick;
+  std::function<uint8_t*(int32_t flag)> OnGetFlag;
+  std::function<void(int32_t flag)> OnFlagChange;
+  std::function<void(int32_t reg)> OnRegisterChange;
+  std::function<int32_t(const char* file)> OnFileChange;
+  std::function<int32_t(tagSBUTTON* button)> OnButtonHover;
+  std::function<int32_t(tagSBUTTON* button)> OnButtonClick;
+  NotifyEvent OnHostFlagChange;  // null
+  std::function<void(bool shown)> OnWindowShow;
+  std::function<void(bool show)> OnMenuShow;
+  std::function<void(int32_t value)> OnHostValueChange;
+  NotifyEvent OnReadSkipCancel;  // null
+
+  // ===== Fixed sizes and numbers.
+  static constexpr int kWorkAreaSize = 512;
+  static constexpr int kInitialScriptBuffer = 131072;
+  static constexpr int kTableEntries = 1024;        // flags and registers
+  static constexpr int kSeenEntries = 512;          // picture-seen and scenario-seen tables
+  static constexpr int kReadTextBytes = 8192;       // one bit per message id below 65536
+  static constexpr int kSpareTableBytes = 32;
+  static constexpr int kHistoryLines = 256, kHistoryLineSize = 64;
+  static constexpr int kTextRecordSize = 256;
+  static constexpr int kVoiceRecordSize = 253;      // 20 for a pack voice, more for a loose file
+  static constexpr int kVoiceOffset = 16;           // offset field inside a voice record
+  static constexpr int kHotRects = 7;
+  // Records one step may run, across its re-runs. Far above any real run (a whole file under
+  // fast-forward fits many times over), so that a loop of records that never waits cannot
+  // hang the frame.
+  static constexpr int kStepRecordCap = 1 << 20;
+
+  // Wait states: the numbers are stored in save files.
+  enum : int32_t {
+    kWaitAdvance = 0,
+    kWaitRun = 1,
+    kWaitTyping = 2,
+    kWaitTransition = 3,
+    kWaitScroll = 4,
+    kWaitCountdown = 6,
+    kWaitAnimation = 7,
+    kWaitChoice = 10,
+    kWaitClick = 11,
+    kWaitPage = 12,
+    kWaitTimer = 13,
+    kWaitWipe = 14,
+    kWaitHost = 15,
+    kWaitMovie = 16,
+    kWaitEffect = 17,
+    kWaitCornerPage = 18,
+    kWaitEnded = 99,
+  };
+
+  // ===== Run state and input.
+  bool Paused = false;
+  bool Running = false;
+  bool WindowHiddenByUser = false;
+  bool WindowShown = false;
+  bool Skipping = false;
+  int32_t MouseX = 0, MouseY = 0;
+  uint32_t MouseShift = 0;
+  uint8_t PendingButton = 0;  // 0 left, 1 right, 2 middle
+  bool ClickPending = false;
+  bool MovePending = false;
+  bool SwallowClick = false;
+  bool HistoryOpen = false;
+  bool Frameless = false;
+  bool WindowFrameDrawn = false;
+  bool ReshowWindows = false;
+  uint8_t VoiceRecord[kVoiceRecordSize] = {};
+  bool GalleryMode = false;
+  bool ScenarioListMode = false;
+  std::vector<std::string> ChoiceTexts;
+  bool ScreenRebuilt = false;
+
+  // ===== The saved state block (window slots, layer, part and button records, counts).
+  ScnStateBlock State;
+  WindowSlot CurrentWindow;  // the slot the dispatcher writes into, or none
+
+  // ===== Buttons.
+  tagSBUTTON* FocusedButton = nullptr;
+  tagSBUTTON* HighlightedButton = nullptr;
+  tagSBUTTON* PressedButton = nullptr;
+  int16_t ButtonOriginX = 0, ButtonOriginY = 0, ButtonStepX = 0, ButtonStepY = 0;
+  int32_t NormalTextColour = 15;
+  int32_t FocusTextColour = 6;
+
+  // ===== Timing, speeds and modes.
+  int32_t WaitCounter = 0;
+  int32_t WaitState = kWaitAdvance;
+  int32_t ResumeState = 0;
+  int32_t WaitUntil = 0;  // timer time that wait state 13 waits for
+  int32_t TimerBase = 0;
+  int32_t TextSpeed = 3;
+  int32_t AutoTextSpeed = 1;
+  int32_t AutoWait = 0;
+  int32_t SpareWait = 0;
+  int32_t TypingDelay = 1;
+  int32_t TypingCounter = 0;
+  int32_t HotRects[kHotRects][4] = {};
+  int32_t HotRectCount = 0;
+  bool AutoMode = false;
+  int32_t EffectLevel = 0;
+  bool SkipRead = false;
+  bool SkipReadLimit = false;
+  bool DrawThisStep = false;
+  int32_t TextColour = 0;
+
+  // ===== Resources found or made at run time.
+  std::string VoicePackPath;
+  TBal* CursorSprite = nullptr;   // registered in the compositor
+  TMBF* NamePlates = nullptr;     // registered in the compositor
+  OwnedPtr<TMenuMan> ScrollBarMenu = no_owned<TMenuMan>();
+  OwnedPtr<SOANM> ClickCursor = no_owned<SOANM>();
+  OwnedPtr<SOANM> PageCursor = no_owned<SOANM>();
+  int32_t ClickCursorAnim = -1, PageCursorAnim = -1;
+  OwnedPtr<TMenuMan> ScriptMenu = no_owned<TMenuMan>();
+  OwnedPtr<TMenuMan> SubMenu = no_owned<TMenuMan>();
+  OwnedPtr<TMenuMan> WindowMenu = no_owned<TMenuMan>();  // handed over by the host, then owned
+  int32_t ScrollTargetX = 0, ScrollTargetY = 0, ScrollStepX = 0, ScrollStepY = 0;
+  SOANM* WaitAnimation = nullptr;
+  // Set on the first step of a click, page or corner wait that was not skipped: it places the
+  // cursor and sets the auto-mode count once, with or without a cursor to show. Cleared
+  // whenever the step machine enters another state, and by SetupCursors.
+  bool WaitStarted = false;
+
+  // ===== Scenario text.
+  uint8_t TextRecord[kTextRecordSize] = {};
+  tagTXTLAYOUT* CurrentLayout = nullptr;
+
+  // ===== Lists.
+  std::vector<tagCALLDATA> CallStack;  // the last entry on top
+  std::vector<std::unique_ptr<tagSBUTTON>> ButtonList;
+  std::vector<OwnedPtr<SOANM>> Animations;
+  std::vector<std::unique_ptr<LINKWORDS>> LinkList;
+  LINKWORDS* HoverLink = nullptr;
+  std::vector<std::string> PartsFiles;
+
+  // ===== Tables read from the scenario archive ("FlgTbl", "RegTbl"); nothing reads them.
+  std::vector<uint8_t> FlagTable;
+  std::vector<uint8_t> RegisterTable;
+
+  // ===== Script. ScriptBuffer starts at 131072 bytes and only grows; it may hold bytes of an
+  // earlier, longer file past ScriptLength. ScriptPos is an offset from the buffer's start.
+  std::vector<uint8_t> ScriptBuffer;
+  int32_t ScriptBufferSize = 0;
+  int32_t ScriptLength = 0;
+  int32_t ScriptPos = 0;
+  std::string LoadedFile;  // the scenario file now in the buffer
+  uint8_t WorkArea[kWorkAreaSize] = {};
+
+  // ===== Switches.
+  bool ManualSkip = false;
+  bool TransitionsOff = false;
+  bool HostFlag = false;
+
+  // ===== History ring.
+  std::vector<uint8_t> HistoryBuffer;  // kHistoryLines entries of kHistoryLineSize bytes
+  int32_t HistoryWrite = 0;
+  int32_t HistoryCount = 0;
+
+  // ===== Archives (owned; the host stores them before the first step).
+  std::unique_ptr<TArcLoad> ScbArchive;
+  std::unique_ptr<TArcLoad> DataArchive;
+  std::unique_ptr<TArcLoad> ImageArchive;
+
+  // ===== Surfaces on the compositor (made by AttachScreen, deleted through the compositor).
+  TDIBUnit* BgUnit = nullptr;
+  TDIBUnit* MsgUnit = nullptr;
+  TDIBUnit* WorkUnit = nullptr;
+  TDIBUnit* FadeUnit = nullptr;
+  TDIBUnit* LayerUnits[8] = {};  // picture layers 0..7, registered in the compositor
+  TDIBUnit* EffectUnit = nullptr;
+
+  // ===== Flags of the frame.
+  bool RedrawRequest = false;
+  bool AlreadyRead = false;
+  bool FastForward = false;
+
+  // ===== Music.
+  int32_t MusicTrack = 0;
+
+  // ===== Save-block geometry (set by AttachScreen).
+  int32_t ThumbWidth = 0, ThumbHeight = 0, ThumbSize = 0;
+  int32_t ScreenWidth = 0, ScreenHeight = 0;
+
+  int32_t HostValue = 0;
+  TDIBBox* Box = nullptr;  // not owned
+  std::string CurrentFile;
+  std::string SaveTitle;
+  std::string ClickSoundName;
+  std::string FocusSoundName;
+  std::vector<uint8_t> SaveBlock;
+
+  // ===== Tables.
+  uint8_t SpareTable[kSpareTableBytes] = {};
+  int16_t Registers[kTableEntries] = {};
+  uint8_t Flags[kTableEntries] = {};
+  uint8_t CGSeen[kSeenEntries] = {};
+  uint8_t ScenarioSeen[kSeenEntries] = {};
+  uint8_t ReadText[kReadTextBytes] = {};
+
+  // ===== Movie state.
+  std::string MovieName;
+  int32_t MovieFrame = 0;
+  bool MovieLoop = false;
+  std::vector<uint8_t> MovieHeader;
+  int32_t MovieBase = 0;
+  int32_t MovieWidth = 0, MovieHeight = 0, MovieStride = 0;
+  std::vector<uint8_t> MovieData;
+  std::vector<uint8_t> MoviePixels;
+  uint32_t MovieClock = 0;
+
+  // ===== The sound library (bound by the host).
+  ScnSoundTable Sound;
+
+  // ----- Player object (scn_play.cpp).
+  void Stop();
+  void SetPause(bool pause);
+  void LoadVariableTables();
+  void NotifyWindowChange();
+  void FireHostValue(int32_t value);
+  // Reads the entry that arc has just opened (Size bytes) into dst and closes it.
+  static bool ReadOpenEntry(TArcLoad& arc, uint8_t* dst);
+
+  // ----- Dispatcher (scn_dispatch.cpp).
+  enum class Next { Continue, End, Rerun };
+  bool Execute();
+  int8_t PeekOpcode() const;
+  int32_t PeekWindowLayout();
+  // Length of the record at pos, or 0 where a walk must stop: the end of the loaded file, a
+  // zero or 1 length byte, or a record that runs past the end.
+  int RecordLengthAt(int32_t pos) const;
+  // The position after the first ':' record named label, or -1; the scan runs from the
+  // start of the loaded file.
+  int32_t FindLabel(const std::string& label);
+  void MessageBegin(const uint8_t* rec);
+  void TextLine(const uint8_t* rec);
+  Next EndOfPage();
+  void ReturnRecord();
+  void EndOfScript();
+
+  // ----- Jumps, calls and loading (scn_flow.cpp).
+  bool OpenScript(const std::string& name, bool mark_seen);
+  bool ReadScript(const std::string& name);
+  bool LoadFile(const std::string& name, bool mark_seen);
+  void Jump(const std::string& target);
+  bool JumpTo(const std::string& target);  // false when execution did not move
+  void GotoOrCall(const uint8_t* rec);
+  void Return();
+  void StartScenario(const std::string& name);
+  void LoadScenario(const std::string& name);
+  void Reset();
+  void ClearRun();
+
+  // ----- Flags, registers and conditionals (scn_flags.cpp).
+  void DoFlag(const uint8_t* rec);
+  void DoRegister(const uint8_t* rec);
+  void DoCondition(const uint8_t* rec, bool invert);
+  void SkipToElseOrEndif();
+  void SkipToEndif();
+  uint8_t FlagValue(int32_t n);
+
+  // ----- Dot sub-commands (scn_dot.cpp): true continues the run, false re-runs the step.
+  bool DoDotCommand(const uint8_t* rec);
+
+  // ----- Step and wait states (scn_step.cpp).
+  bool Step(bool draw);
+  void NotifyRedraw();
+  void FlushText();
+  void SetupCursors();
+  void AnimationStep();
+  void EnterWait(int32_t state);
+
+  // ----- Text (scn_text.cpp).
+  void TypeStep();
+  void DrawWindowOverlays();
+  void Advance();
+  void Resume();
+  void ReloadTypingDelay();
+  void ForgetVoice();
+
+  // ----- Message windows (scn_window.cpp).
+  void DoWindow(const uint8_t* rec);
+  WindowSlot NewWindowSlot(tagTXTLAYOUT* layout);
+  void StartPage(WindowSlot slot);
+  void BeginTypingLine(WindowSlot slot);
+  int32_t FindLayoutIndex(const char* name);
+  int32_t LayoutIndexOf(tagTXTLAYOUT* layout);  // null: the default window
+  void ClearLayoutPage();   // the current layout's name tag, line and column
+  void ResetLayoutLine();   // the current layout's line
+  void EmptyCurrentSlot();
+  void DoSpeaker(const uint8_t* rec);
+
+  // ----- History (scn_history.cpp).
+  void ClearHistory();
+  void AddHistoryLine(const char* text);
+  const char* GetHistoryLine(int32_t index) const;
+
+  // ----- Skip, auto mode and speeds (scn_skip.cpp).
+  void SetSkip(bool on);
+  void SetSkipRead(bool on);
+  void SetAutoMode(bool on);
+  void SetTextSpeed(int32_t v);
+  void SetAutoTextSpeed(int32_t v);
+  void SetAutoWait(int32_t v);
+  void SetSpareWait(int32_t v);
+
+  // ----- Sound cues (scn_sound.cpp).
+  void DoVoice(const uint8_t* rec);
+  void DoMusic(const uint8_t* rec);
+  void DoSoundEffect(const uint8_t* rec);
+  void StopMusic();
+  void StopAllSounds();
+  void StopVoiceLine();
+  bool VoiceLinePlaying();
+
+  // ----- Buttons, choices, waits, host commands and input (scn_buttons.cpp).
+  void DoButton(const uint8_t* rec);
+  void DoChoice(const uint8_t* rec);
+  void AddRegisterButton(const uint8_t* rec);
+  void DoWait(const uint8_t* rec);
+  int32_t DoHostCommand(const uint8_t* rec);
+  void ClearButtons();
+  void DeleteButtons();
+  void ClearLinkWords();
+  void UpdateHover(int32_t x, int32_t y);
+  void ProcessMove();
+  void ProcessClick();
+
+  // ----- Script menus and the window-button menu (scn_menus.cpp).
+  void PaintScriptMenus();
+  void DeleteScriptMenus();
+  void SetWindowMenuSkip(bool checked);
+  void DisableWindowMenu();
+
+  // ----- CG layers, screen update and effects (scn_layers.cpp).
+  void ParseLayerRecord(const uint8_t* rec);
+  void DoTransition(const uint8_t* rec);
+  void DoEffect(const uint8_t* rec);
+  void TransitionStep();
+  void ScrollLayer();
+  void EffectStep();
+  void ResetScreen();
+  void ClearLayers();
+  void DetachScreen();
+
+  // ----- Parts and animations (scn_parts.cpp).
+  void DoParts(const uint8_t* rec);
+  void ClearAnimations();
+  void FreePartsFiles();
+  void WipeStep();
+  void MovieStep();
+  // The click and page cursors: a cursor is shown while its animation runs.
+  bool CursorShown(const SOANM* cursor) const;
+  void EraseCursor(SOANM* cursor);
+  void StepCursor(SOANM* cursor);
+
+  // ----- Seen tables (scn_seen.cpp).
+  static uint8_t SeenMarker(int32_t index, std::string_view name);
+  void MarkScenarioSeen(const std::string& name, int32_t index);
+  void MarkCGSeen(const std::string& name, int32_t index);
+  int32_t ScenarioIndex(const std::string& name);
+  bool IsScenarioSeen(const std::string& name);
+  bool IsCGSeen(const std::string& name);
+
+  // ----- Helpers.
+  void Fire(const NotifyEvent& hook, TScnPlay* sender) {
+    if (hook) hook(sender);
+  }
+
+ private:
+  WindowSlot run_window_;          // the dispatcher's window for the current run of records
+  int32_t step_records_ = 0;       // records run in the current step, across re-runs
+  bool cap_reported_ = false;      // the record cap tripped in the previous step
+  int32_t last_action_state_ = -1; // the state whose action the step machine ran last
+};

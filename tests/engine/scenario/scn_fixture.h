@@ -1,0 +1,81 @@
+#pragma once
+// A player over a scenario archive assembled from source text, with every hook and every
+// sound-library call written to one log in the order they happen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/scenario/scn_play.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "tools/scn_asm.h"
+
+namespace scn_test {
+
+// Source text is UTF-8, while plain literals in the tests are CP932: Japanese sources are
+// written as u8 literals.
+inline std::string u8(std::u8string_view s) { return std::string(reinterpret_cast<const char*>(s.data()), s.size()); }
+
+class ScnFixture {
+ public:
+  explicit ScnFixture(std::string_view source) {
+    std::string error;
+    EXPECT_TRUE(tools::AssembleScenarioArchive(source, archive, error)) << error;
+    player.ScbArchive = std::make_unique<TArcLoad>();
+    EXPECT_TRUE(player.ScbArchive->OpenMemory(archive.data(), archive.size()));
+  }
+
+  // Every hook and every sound call appends to log.
+  void RecordAll() {
+    auto note = [this](std::string s) { log.push_back(std::move(s)); };
+    TScnPlay& p = player;
+    p.OnRedraw = [note](TScnPlay*) { note("OnRedraw"); };
+    p.OnBeforeRedraw = [note](TScnPlay*) { note("OnBeforeRedraw"); };
+    p.OnWait = [note](TScnPlay*) { note("OnWait"); };
+    p.OnScriptEvent = [note](int32_t v) { note("OnScriptEvent " + std::to_string(v)); };
+    p.OnHistoryClose = [note](TScnPlay*) { note("OnHistoryClose"); };
+    p.OnWindowChange = [note](TScnPlay*) { note("OnWindowChange"); };
+    p.OnScreenRebuilt = [note](TScnPlay*) { note("OnScreenRebuilt"); };
+    p.OnWindowDraw = [note](TScnPlay*) { note("OnWindowDraw"); };
+    p.OnEnd = [note](TScnPlay* s) { note(s ? "OnEnd with sender" : "OnEnd"); };
+    p.OnFlagChange = [note](int32_t n) { note("OnFlagChange " + std::to_string(n)); };
+    p.OnRegisterChange = [note](int32_t n) { note("OnRegisterChange " + std::to_string(n)); };
+    p.OnFileChange = [note](const char* f) {
+      note(std::string("OnFileChange ") + f);
+      return 0;
+    };
+    p.OnHostFlagChange = [note](TScnPlay*) { note("OnHostFlagChange"); };
+    p.OnWindowShow = [note](bool b) { note(std::string("OnWindowShow ") + (b ? "true" : "false")); };
+    p.OnMenuShow = [note](bool b) { note(std::string("OnMenuShow ") + (b ? "true" : "false")); };
+    p.OnHostValueChange = [note](int32_t v) { note("OnHostValueChange " + std::to_string(v)); };
+    p.OnReadSkipCancel = [note](TScnPlay*) { note("OnReadSkipCancel"); };
+    ScnSoundTable& s = p.Sound;
+    s.StopWSM = [note] { note("SN_StopWSM"); return 0; };
+    s.StopWavAll = [note] { note("SN_StopWavAll"); return 0; };
+    s.GetVoiceEnabled = [note, this] { note("SN_GetVoiceEnabled"); return voice_enabled; };
+    s.StopVoice = [note] { note("SN_StopVoice"); return 0; };
+    s.IsVoicePlaying = [note, this] { note("SN_IsVoicePlaying"); return voice_playing; };
+  }
+
+  // Loads a file and runs it, as the host's start of a game does.
+  void Load(const std::string& file) { player.LoadScenario(file); }
+
+  std::string LastHistory() const {
+    const char* line = player.GetHistoryLine(player.HistoryCount - 1);
+    return line ? line : "(none)";
+  }
+
+  platform::RecordingMessageBoxes boxes;
+  platform::ScopedMessageBoxes boxes_installed{&boxes};
+  platform::FakeClock clock{1000};
+  platform::ScopedClock clock_installed{&clock};
+  std::vector<uint8_t> archive;  // the reader reads it in place
+  TScnPlay player;
+  std::vector<std::string> log;
+  int32_t voice_enabled = 1;
+  int32_t voice_playing = 0;
+};
+
+}  // namespace scn_test
