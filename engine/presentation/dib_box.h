@@ -1,0 +1,139 @@
+#pragma once
+// TDIBBox: the one screen compositor. It owns the screen unit that everything is composed
+// into, the tables that the blits, blends and glyph routines share, the registries of image
+// units and working layers, and it presents the changed part of the screen to a drawing
+// target. A null unit argument means the screen unit unless an operation says otherwise.
+//
+// The header is laid out by family; each family's operations live in their own source:
+// dib_box.cpp (construction, screen, presentation, layers, image units), dib_blit.cpp
+// (clipping and the blit primitives).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/presentation/blit_rows.h"
+#include "engine/presentation/dib_unit.h"
+#include "engine/presentation/font_cash.h"
+#include "platform/draw_target.h"
+#include "platform/font.h"
+#include "platform/glyphs.h"
+
+// A rectangle of four integers; whether right and bottom are inclusive is each user's.
+struct TRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
+class TDIBBox {
+ public:
+  TDIBBox();
+  ~TDIBBox();
+  TDIBBox(const TDIBBox&) = delete;
+  TDIBBox& operator=(const TDIBBox&) = delete;
+
+  // ---- Screen and layers --------------------------------------------------------------
+  int32_t ScreenWidth = 0;
+  int32_t ScreenHeight = 0;
+  std::vector<std::unique_ptr<TDIBUnit>> Layers;
+
+  // ---- Glyph rendering state ----------------------------------------------------------
+  static constexpr size_t kGlyphBufferSize = 4096;
+  MAT2 GlyphMatrix{};         // identity, passed to every glyph-outline request
+  uint8_t* GlyphBits = nullptr;  // the glyph bitmap being drawn
+  std::unique_ptr<uint8_t[]> GlyphBuffer;  // kGlyphBufferSize bytes for uncached glyphs
+  TRect CellClip;             // inclusive: the sprite cell drawn last
+
+  // ---- Glyph tables -------------------------------------------------------------------
+  uint8_t GreyGamma[65] = {};   // grey glyph level → blend weight
+  uint32_t ColorRefs[16] = {};  // ColorTable as colour values: red | green << 8 | blue << 16
+
+  // ---- Registries and switches --------------------------------------------------------
+  std::vector<std::unique_ptr<TDIBUnit>> ImageUnits;  // names stored upper-cased
+  bool GlyphOutlines = false;
+  bool GlyphShadow = true;
+  bool TwoColourGlyphs = false;
+  bool ScreenCreated = false;
+
+  // ---- Presentation -------------------------------------------------------------------
+  bool DirectMode = true;     // never changed
+  bool NeedsPresent = false;  // nothing sets it
+  std::string LastError;
+  platform::DrawTarget* TargetDC = nullptr;
+
+  // ---- Switches and units -------------------------------------------------------------
+  bool UseMMX = false;
+  TDIBUnit* Screen = nullptr;      // owned
+  TDIBUnit* EraseBack = nullptr;   // not owned
+  TDIBUnit* EraseBack2 = nullptr;  // not owned
+  std::unique_ptr<TFont> BoxFont;
+
+  // ---- Blend and colour tables --------------------------------------------------------
+  BlendTableRows BlendTable;
+  RGBQUAD ColorTable[16] = {};
+  TRect SizeOverride;  // while SizeOverrideOn, its right and bottom clip the screen
+  bool SizeOverrideOn = false;
+  int32_t CurrentColor = 15;
+  int32_t OutlineColor = 0;
+  std::unique_ptr<TFontCash> FontCache;
+
+  // ---- Screen -------------------------------------------------------------------------
+  void CreateScreen(int32_t width, int32_t height);
+  void SetUseMMX(bool flag);
+  // False when the box font gives no grey outline of the ideographic space; that switches
+  // glyph rendering off. Never switches it on.
+  bool ProbeGlyphOutline();
+
+  // ---- Presentation to a drawing target -----------------------------------------------
+  // Copies the screen's dirty rectangle and empties it.
+  void PresentTo(platform::DrawTarget* dc);
+  // Copies a whole unit (null: the screen); the dirty rectangle stays.
+  void DrawTo(platform::DrawTarget* dc, TDIBUnit* unit);
+
+  // ---- Layers -------------------------------------------------------------------------
+  TDIBUnit* NewLayer(int32_t width, int32_t height, const std::string& name);
+  TDIBUnit* NewLayerDIB(int32_t width, int32_t height, const std::string& name);
+  void DeleteLayer(TDIBUnit* unit);
+  // Whole pixel blocks between units of one size and format; src null is the screen.
+  void CopyUnit(TDIBUnit* dst, TDIBUnit* src);
+  void CopySameFormat(TDIBUnit* dst, TDIBUnit* src);
+
+  // ---- Image-unit registry ------------------------------------------------------------
+  TDIBUnit* FindImageUnit(const std::string& name);
+  void ClearImageUnits();
+
+  // ---- Addressing and clipping (dib_blit.cpp) -----------------------------------------
+  // Address of pixel (x, y) counted from the top-left; null outside the unit.
+  static uint8_t* PixelAddress(const TDIBUnit* unit, int32_t x, int32_t y);
+  // Places the whole of src at (x, y) in dst, clips, records the clip in both units and
+  // marks the screen. False when nothing is visible.
+  bool ClipBlit(TDIBUnit* dst, TDIBUnit* src, int32_t x, int32_t y);
+  // The same for the inclusive rectangle rect of src, placed at (x, y).
+  bool ClipBlitRect(TDIBUnit* dst, TDIBUnit* src, const TRect& rect, int32_t x, int32_t y);
+
+  // ---- The draw family (dib_blit.cpp) -------------------------------------------------
+  void Draw(TDIBUnit* dst, TDIBUnit* src, int32_t x, int32_t y);
+  void BlitAlpha(TDIBUnit* dst, TDIBUnit* src, int32_t x, int32_t y);
+  void BlitOpaque(TDIBUnit* dst, TDIBUnit* src, int32_t x, int32_t y);
+  void DrawHalf(TDIBUnit* dst, TDIBUnit* src, int32_t x, int32_t y);
+  void DrawHalfRect(TDIBUnit* dst, TDIBUnit* src, const TRect& rect);
+  void DrawOver(TDIBUnit* dst, TDIBUnit* back, TDIBUnit* src, int32_t x, int32_t y);
+  void GrabRect(TDIBUnit* dst, TDIBUnit* src, const TRect& rect);
+
+  // ---- Other blit primitives (dib_blit.cpp) -------------------------------------------
+  // box holds source x, source y, width and height.
+  void CopyRect(TDIBUnit* dst, int32_t x, int32_t y, TDIBUnit* src, const TRect& box);
+  void DrawAlphaClipped(TDIBUnit* unit, int32_t x, int32_t y);
+  void DrawHLine(TDIBUnit* dst, int32_t x, int32_t y, int32_t count, uint32_t colour);
+  void ShiftRow(TDIBUnit* dst, TDIBUnit* src, int32_t row, int32_t offset);
+  void Mosaic(TDIBUnit* dst, TDIBUnit* src, int32_t size);
+  void Invert(TDIBUnit* dst);
+  void Fill(TDIBUnit* dst, uint8_t red, uint8_t green, uint8_t blue);
+
+ private:
+  TDIBUnit* Resolve(TDIBUnit* unit) const { return unit ? unit : Screen; }
+  TDIBUnit* AddLayer(int32_t width, int32_t height, const std::string& name, bool dib);
+};
