@@ -14,6 +14,9 @@ class GlyphFont;
 using FontHandle = std::shared_ptr<const GlyphFont>;
 
 struct Surface {
+  Surface() = default;
+  Surface(uint8_t* p, int w, int h, int s, int bpp) : pixels(p), width(w), height(h), stride(s), bits_per_pixel(bpp) {}
+
   uint8_t* pixels = nullptr;  // first byte of the bottom row
   int width = 0;
   int height = 0;

@@ -53,7 +53,6 @@ __attribute__((target("ssse3"))) void alpha_row_ssse3(uint8_t* dst, const uint8_
   if (dst_extra == 0) {
     const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m128i narrow = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m128i keep_tail = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1);
     // 16 destination bytes are loaded for 4 pixels (12 bytes): at least 6 pixels must remain.
     for (; i + 6 <= count; i += 4) {
       __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
@@ -64,9 +63,12 @@ __attribute__((target("ssse3"))) void alpha_row_ssse3(uint8_t* dst, const uint8_
       __m128i r = _mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha_bytes)) == 0xFFFF
                       ? s
                       : blend4(s, _mm_shuffle_epi8(dv, widen));
-      // Bytes 12..15 belong to the next pixels: they are stored back as they were.
-      r = _mm_or_si128(_mm_shuffle_epi8(r, narrow), _mm_and_si128(dv, keep_tail));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), r);
+      // Twelve bytes are stored, not sixteen: a store reaching into the next load would stall
+      // it, and those bytes belong to the next pixels.
+      r = _mm_shuffle_epi8(r, narrow);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(d), r);
+      const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(r, 8));
+      std::memcpy(d + 8, &last, 4);
     }
     AlphaRowPlain(dst + 3 * i, src + 4 * i, count - i, 0, table);
     return;
