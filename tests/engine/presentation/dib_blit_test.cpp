@@ -160,8 +160,9 @@ TEST(Blit, AlphaBlitBlendsCopiesAndSkips) {
     EXPECT_EQ(px(dst.get(), 1, 0)[2], 100);  // alpha 255 replaces it exactly
     EXPECT_EQ(px(dst.get(), 2, 0)[2], uint8_t(box->BlendTable[128][100] + box->BlendTable[127][200]));
     EXPECT_EQ(px(dst.get(), 3, 0)[2], uint8_t(box->BlendTable[1][100] + box->BlendTable[254][200]));
-    if (dst_bits == 32)
+    if (dst_bits == 32) {
       for (int x = 0; x < 4; ++x) EXPECT_EQ(px(dst.get(), x, 0)[3], 0x33);
+    }
   }
 }
 
