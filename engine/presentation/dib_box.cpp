@@ -2,6 +2,7 @@
 // image-unit registry.
 #include "engine/presentation/dib_box.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -102,6 +103,46 @@ bool TDIBBox::ProbeGlyphOutline() {
     return false;
   }
   return true;
+}
+
+// ---- Glyph outlines into the work buffer ----------------------------------------------
+
+uint32_t TDIBBox::FetchGlyphOutline(platform::Surface* dc, uint32_t code, uint32_t format, GLYPHMETRICS* gm) {
+  GLYPHMETRICS local{};
+  if (gm == nullptr) gm = &local;
+  GlyphBits = GlyphBuffer.get();
+  uint32_t size = platform::get_glyph_outline(dc, code, format, gm, 0, nullptr, &GlyphMatrix);
+  if (size == GDI_ERROR) {
+    *gm = GLYPHMETRICS{};
+    return GDI_ERROR;
+  }
+  const bool mono = format == GGO_BITMAP;
+  const uint32_t stride = mono ? platform::mono_stride(gm->gmBlackBoxX) : platform::gray8_stride(gm->gmBlackBoxX);
+  if (size == 0 || uint64_t(stride) * gm->gmBlackBoxY > size) {
+    // No ink (or a bitmap short of its box): nothing may be read from the buffer.
+    gm->gmBlackBoxX = gm->gmBlackBoxY = 0;
+    return 0;
+  }
+  if (size <= kGlyphBufferSize) {
+    if (platform::get_glyph_outline(dc, code, format, gm, size, GlyphBuffer.get(), &GlyphMatrix) == GDI_ERROR) {
+      *gm = GLYPHMETRICS{};
+      return GDI_ERROR;
+    }
+    return size;
+  }
+  // Too large for the buffer: fetch whole, keep the top rows (and left columns) that fit.
+  outline_scratch_.assign(size, 0);
+  if (platform::get_glyph_outline(dc, code, format, gm, size, outline_scratch_.data(), &GlyphMatrix) == GDI_ERROR) {
+    *gm = GLYPHMETRICS{};
+    return GDI_ERROR;
+  }
+  const uint32_t kept_stride = std::min<uint32_t>(stride, kGlyphBufferSize);
+  const uint32_t rows = std::min<uint32_t>(gm->gmBlackBoxY, uint32_t(kGlyphBufferSize / kept_stride));
+  for (uint32_t y = 0; y < rows; ++y)
+    std::memcpy(GlyphBuffer.get() + size_t(y) * kept_stride, outline_scratch_.data() + size_t(y) * stride, kept_stride);
+  gm->gmBlackBoxX = std::min<uint32_t>(gm->gmBlackBoxX, mono ? kept_stride * 8 : kept_stride);
+  gm->gmBlackBoxY = rows;
+  return kept_stride * rows;
 }
 
 // ---- Presentation ---------------------------------------------------------------------

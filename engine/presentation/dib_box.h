@@ -87,6 +87,13 @@ class TDIBBox {
   // glyph rendering off. Never switches it on.
   bool ProbeGlyphOutline();
 
+  // ---- Glyph outlines into the work buffer --------------------------------------------
+  // Fetches code's bitmap (GGO_GRAY8_BITMAP or GGO_BITMAP) through the font selected into
+  // dc into GlyphBuffer and points GlyphBits at it. A bitmap larger than the buffer is cut
+  // to the rows (and columns) that fit, and gm's black box says what was stored; a blank
+  // glyph has an empty box. GDI_ERROR, with zeroed metrics, when there is no outline.
+  uint32_t FetchGlyphOutline(platform::Surface* dc, uint32_t code, uint32_t format, GLYPHMETRICS* gm);
+
   // ---- Presentation to a drawing target -----------------------------------------------
   // Copies the screen's dirty rectangle and empties it.
   void PresentTo(platform::DrawTarget* dc);
@@ -136,4 +143,5 @@ class TDIBBox {
  private:
   TDIBUnit* Resolve(TDIBUnit* unit) const { return unit ? unit : Screen; }
   TDIBUnit* AddLayer(int32_t width, int32_t height, const std::string& name, bool dib);
+  std::vector<uint8_t> outline_scratch_;  // a bitmap too large for GlyphBuffer, before cutting
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/cp932.h"
 
@@ -231,4 +232,38 @@ TEST(DIBBox, FindImageUnitIgnoresCase) {
   EXPECT_EQ(box.FindImageUnit("mainwin"), nullptr);
   box.ClearImageUnits();
   EXPECT_TRUE(box.ImageUnits.empty());
+}
+
+TEST(DIBBox, GlyphOutlinesFitTheWorkBuffer) {
+  FakeGlyphService fake;
+  platform::ScopedGlyphService installed(&fake);
+  std::vector<uint8_t> levels(100 * 100);
+  for (size_t i = 0; i < levels.size(); ++i) levels[i] = uint8_t(i % 65);
+  fake.glyphs['W'] = {100, 100, 1, 90, 100, levels};
+  fake.glyphs['a'] = {5, 3, 0, 3, 6, std::vector<uint8_t>(15, 64)};
+  fake.failing.insert('x');
+  auto box = box_with_screen(16, 16);
+  TFont f;
+  box->Screen->DC->SelectObject(f.Handle());
+  struct Case {
+    uint32_t code, format;
+    uint32_t result, box_x, box_y;
+  } cases[] = {
+      {'a', GGO_GRAY8_BITMAP, 24, 5, 3},
+      {'W', GGO_GRAY8_BITMAP, 4000, 100, 40},  // 100 rows of 100 bytes: the top 40 fit
+      {'W', GGO_BITMAP, 1600, 100, 100},        // 16-byte rows: all fit
+      {' ', GGO_GRAY8_BITMAP, 0, 0, 0},
+      {'x', GGO_GRAY8_BITMAP, GDI_ERROR, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << char(c.code) << " " << c.format);
+    GLYPHMETRICS gm{};
+    gm.gmBlackBoxX = 77;
+    EXPECT_EQ(box->FetchGlyphOutline(box->Screen->DC, c.code, c.format, &gm), c.result);
+    EXPECT_EQ(gm.gmBlackBoxX, c.box_x);
+    EXPECT_EQ(gm.gmBlackBoxY, c.box_y);
+    EXPECT_EQ(box->GlyphBits, box->GlyphBuffer.get());
+  }
+  box->FetchGlyphOutline(box->Screen->DC, 'W', GGO_GRAY8_BITMAP, nullptr);
+  EXPECT_EQ(box->GlyphBuffer[39 * 100 + 99], levels[39 * 100 + 99]);
 }
