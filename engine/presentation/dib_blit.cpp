@@ -26,6 +26,14 @@ void copy_colour(uint8_t* d, const uint8_t* s, int32_t n, int32_t d_bytes, int32
   for (int32_t i = 0; i < n; ++i, d += d_bytes, s += s_bytes) d[0] = s[0], d[1] = s[1], d[2] = s[2];
 }
 
+// The clipped area of the last clip between the two units, at half brightness.
+void half_rows(TDIBUnit* dst, const TDIBUnit* src) {
+  const TClipRect c = src->SrcClip;
+  for (int32_t r = c.top; r < c.bottom; ++r)
+    HalfRow(TDIBBox::PixelAddress(dst, src->ClipX, src->ClipY + r - c.top), TDIBBox::PixelAddress(src, c.left, r),
+            c.right - c.left, dst->BytesPerPixel, src->BytesPerPixel);
+}
+
 }  // namespace
 
 // ---- Addressing and clipping ----------------------------------------------------------
@@ -34,6 +42,16 @@ uint8_t* TDIBBox::PixelAddress(const TDIBUnit* unit, int32_t x, int32_t y) {
   if (unit == nullptr || unit->Pixels == nullptr || x < 0 || y < 0 || x >= unit->Width || y >= unit->Height)
     return nullptr;
   return unit->Pixels + size_t(x) * size_t(unit->BytesPerPixel) + size_t(unit->Height - 1 - y) * size_t(unit->Stride);
+}
+
+bool TDIBBox::RecordClip(TDIBUnit* dst, TDIBUnit* src, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x,
+                         int32_t y) {
+  src->SrcClip = TClipRect{sx, sy, sx + w, sy + h};
+  src->ClipX = x;
+  src->ClipY = y;
+  dst->DstClip = TClipRect{x, y, x + w, y + h};
+  if (dst == Screen) dst->AddDirtyRect(x, y, x + w, y + h);
+  return true;
 }
 
 bool TDIBBox::ClipBlit(TDIBUnit* dst, TDIBUnit* src, int32_t x, int32_t y) {
@@ -53,12 +71,7 @@ bool TDIBBox::ClipBlit(TDIBUnit* dst, TDIBUnit* src, int32_t x, int32_t y) {
   if (right > dw) w -= right - dw;
   if (bottom > dh) h -= bottom - dh;
   if (w <= 0 || h <= 0) return false;
-  src->SrcClip = TClipRect{int32_t(sx), int32_t(sy), int32_t(sx + w), int32_t(sy + h)};
-  src->ClipX = x;
-  src->ClipY = y;
-  dst->DstClip = TClipRect{x, y, int32_t(x + w), int32_t(y + h)};
-  if (dst == Screen) dst->AddDirtyRect(x, y, int32_t(x + w), int32_t(y + h));
-  return true;
+  return RecordClip(dst, src, int32_t(sx), int32_t(sy), int32_t(w), int32_t(h), x, y);
 }
 
 bool TDIBBox::ClipBlitRect(TDIBUnit* dst, TDIBUnit* src, const TRect& rect, int32_t x, int32_t y) {
@@ -78,12 +91,7 @@ bool TDIBBox::ClipBlitRect(TDIBUnit* dst, TDIBUnit* src, const TRect& rect, int3
   w = std::min<int64_t>(w, dw - x);
   h = std::min<int64_t>(h, dh - y);
   if (w <= 0 || h <= 0) return false;
-  src->SrcClip = TClipRect{int32_t(sx), int32_t(sy), int32_t(sx + w), int32_t(sy + h)};
-  src->ClipX = x;
-  src->ClipY = y;
-  dst->DstClip = TClipRect{x, y, int32_t(x + w), int32_t(y + h)};
-  if (dst == Screen) dst->AddDirtyRect(x, y, int32_t(x + w), int32_t(y + h));
-  return true;
+  return RecordClip(dst, src, int32_t(sx), int32_t(sy), int32_t(w), int32_t(h), x, y);
 }
 
 // ---- The draw family --------------------------------------------------------------------
@@ -128,22 +136,14 @@ void TDIBBox::DrawHalf(TDIBUnit* dst, TDIBUnit* src, int32_t x, int32_t y) {
   dst = Resolve(dst);
   src = Resolve(src);
   if (dst == src || !has_colour_pixels(dst) || !has_colour_pixels(src)) return;
-  if (!ClipBlit(dst, src, x, y)) return;
-  const TClipRect c = src->SrcClip;
-  for (int32_t r = c.top; r < c.bottom; ++r)
-    HalfRow(PixelAddress(dst, src->ClipX, src->ClipY + r - c.top), PixelAddress(src, c.left, r), c.right - c.left,
-            dst->BytesPerPixel, src->BytesPerPixel);
+  if (ClipBlit(dst, src, x, y)) half_rows(dst, src);
 }
 
 void TDIBBox::DrawHalfRect(TDIBUnit* dst, TDIBUnit* src, const TRect& rect) {
   dst = Resolve(dst);
   src = Resolve(src);
   if (dst == src || !has_colour_pixels(dst) || !has_colour_pixels(src)) return;
-  if (!ClipBlitRect(dst, src, rect, rect.left, rect.top)) return;
-  const TClipRect c = src->SrcClip;
-  for (int32_t r = c.top; r < c.bottom; ++r)
-    HalfRow(PixelAddress(dst, src->ClipX, src->ClipY + r - c.top), PixelAddress(src, c.left, r), c.right - c.left,
-            dst->BytesPerPixel, src->BytesPerPixel);
+  if (ClipBlitRect(dst, src, rect, rect.left, rect.top)) half_rows(dst, src);
 }
 
 void TDIBBox::DrawOver(TDIBUnit* dst, TDIBUnit* back, TDIBUnit* src, int32_t x, int32_t y) {

@@ -142,6 +142,8 @@ class TDIBBox {
 
  private:
   TDIBUnit* Resolve(TDIBUnit* unit) const { return unit ? unit : Screen; }
+  // Records a clip that is known to be inside both units, and marks the screen.
+  bool RecordClip(TDIBUnit* dst, TDIBUnit* src, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y);
   TDIBUnit* AddLayer(int32_t width, int32_t height, const std::string& name, bool dib);
   std::vector<uint8_t> outline_scratch_;  // a bitmap too large for GlyphBuffer, before cutting
 };
