@@ -10,6 +10,7 @@
 #include "tools/arc_writer.h"
 #include "tools/bal_writer.h"
 #include "tools/scn_asm.h"
+#include "tools/movie_writer.h"
 
 namespace {
 
@@ -64,6 +65,24 @@ Seeds scn_dispatch_seeds() {
   return s;
 }
 
+Seeds movie_stream_seeds() {
+  Seeds s;
+  tools::MovieSpec spec;
+  spec.width = 32;
+  spec.height = 32;
+  spec.frames = 4;
+  spec.gop = 2;
+  spec.colours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  s.push_back(tools::BuildMpegMovie(spec));
+  spec.elementary = true;
+  s.push_back(tools::BuildMpegMovie(spec));
+  spec.elementary = false;
+  spec.frames = 0;
+  spec.seconds = 0.1;
+  s.push_back(tools::BuildMpegMovie(spec));
+  return s;
+}
+
 void write_seeds(const std::string& root, const std::string& target, const Seeds& seeds) {
   std::string dir = root + "/" + target;
   ::mkdir(dir.c_str(), 0755);
@@ -85,5 +104,6 @@ int main(int argc, char** argv) {
   write_seeds(root, "arc_directory_fuzz", arc_directory_seeds());
   write_seeds(root, "bal_fuzz", bal_seeds());
   write_seeds(root, "scn_dispatch_fuzz", scn_dispatch_seeds());
+  write_seeds(root, "movie_stream_fuzz", movie_stream_seeds());
   return 0;
 }

@@ -1,0 +1,43 @@
+// Opens fuzzed bytes as a movie and plays it frame by frame on a fake clock, pictures and
+// sound, to its end or for eight seconds of movie time.
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/movie_audio.h"
+#include "platform/movie_stream.h"
+#include "platform/presenter.h"
+
+namespace {
+std::string temp_path() {
+  static std::string path = "/tmp/gkeso-moviefuzz-" + std::to_string(::getpid()) + ".mpg";
+  return path;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string path = temp_path();
+  if (!platform::write_whole_file(path, data, size)) return 0;
+  platform::FakeClock clock;
+  platform::ScopedClock installed(&clock);
+  platform::FakeMovieAudioSystem audio;
+  platform::ScopedMovieAudioSystem installed_audio(&audio);
+  platform::SoftwarePresenter presenter;
+  auto stream = platform::FfmpegMovieStreamSystem().Create();
+  platform::Rect rect;
+  if (!stream->Initialize() || !stream->AddVideo(&presenter) || !stream->AddAudio() || !stream->OpenFile(path) ||
+      !stream->FindVideoStream() || !stream->OpenVideoDecoder() || !stream->CreateSample() ||
+      !stream->SampleSurface(rect) || !stream->SeekToStart() || !stream->Run())
+    return 0;
+  for (int i = 0; i < 200; ++i) {
+    platform::SampleUpdate r = stream->Update();
+    if (r == platform::SampleUpdate::EndOfStream || r == platform::SampleUpdate::Failed) break;
+    audio.Pull(1764);  // the sound of one 40 ms step
+    clock.Advance(40);
+  }
+  stream->Stop();
+  return 0;
+}
