@@ -1,5 +1,6 @@
-// One movie frame at 800 x 600: the stream's Update (decode and conversion to B, G, R) and
-// the blit of the sample to the window's target, each as a share of the 33 ms game frame.
+// One movie frame at 800 x 600 as a share of the 33 ms game frame: the stream's Update
+// (decode and conversion to B, G, R), the compositor's whole step (Update and the copy to
+// the window's target), and that copy alone.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "engine/presentation/dib_box.h"
 #include "platform/clock.h"
 #include "platform/movie_audio.h"
 #include "platform/movie_stream.h"
@@ -94,6 +96,37 @@ void BM_MovieUpdate800x600(benchmark::State& state) {
   report_share(state, total);
 }
 BENCHMARK(BM_MovieUpdate800x600)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The compositor's whole movie step: Update, then the sample onto the window's target.
+void BM_UpdateMovie800x600(benchmark::State& state) {
+  platform::FakeClock clock;
+  platform::ScopedClock installed(&clock);
+  platform::FakeMovieAudioSystem audio;
+  platform::ScopedMovieAudioSystem installed_audio(&audio);
+  platform::MemoryWindow window(800, 600, 100, 100);
+  TDIBBox box;
+  box.CreateScreen(800, 600);
+  auto start = [&] {
+    box.InitDirectDraw(&window, 800, 600);
+    if (box.OpenMovie(movie_path())) box.PlayMovie();
+    return box.MoviePlaying;
+  };
+  if (!start()) {
+    state.SkipWithError("the movie does not open");
+    return;
+  }
+  double total = 0;
+  for (auto _ : state) {
+    timed(state, total, [&] { box.UpdateMovie(); });
+    if (!box.MoviePlaying && !start()) {
+      state.SkipWithError("the movie does not open again");
+      return;
+    }
+    clock.Advance(33);
+  }
+  report_share(state, total);
+}
+BENCHMARK(BM_UpdateMovie800x600)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_MovieBlitToWindow(benchmark::State& state) {
   platform::MemoryWindow window(800, 600, 100, 100);

@@ -173,7 +173,7 @@ class Counted : public Base {
 class CountedClipper : public PresentClipper {
  public:
   explicit CountedClipper(int& live) : live_(live) { ++live_; }
-  ~CountedClipper() { --live_; }
+  ~CountedClipper() override { --live_; }
 
  private:
   int& live_;

@@ -45,6 +45,7 @@ class PresentWindow {
 // Binds a primary target to the window whose client area it stands for.
 class PresentClipper {
  public:
+  virtual ~PresentClipper() = default;
   void SetWindow(PresentWindow* window) { window_ = window; }
   PresentWindow* Window() const { return window_; }
 

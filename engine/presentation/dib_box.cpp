@@ -74,6 +74,8 @@ TDIBBox::~TDIBBox() {
   GlyphBuffer.reset();
   GlyphBits = nullptr;
   FontCache.reset();
+  CloseMovie();
+  ReleaseDirectDraw();
   LastError.clear();
 }
 

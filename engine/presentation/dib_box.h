@@ -6,7 +6,8 @@
 //
 // The header is laid out by family; each family's operations live in their own source:
 // dib_box.cpp (construction, screen, presentation, layers, image units), dib_blit.cpp
-// (clipping and the blit primitives).
+// (clipping and the blit primitives), dib_ddraw.cpp (presentation through the window's
+// target), dib_movie.cpp (movie playback).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,8 @@
 #include "platform/draw_target.h"
 #include "platform/font.h"
 #include "platform/glyphs.h"
+#include "platform/movie_stream.h"
+#include "platform/presenter.h"
 
 // A rectangle of four integers; whether right and bottom are inclusive is each user's.
 struct TRect {
@@ -64,6 +67,24 @@ class TDIBBox {
   std::string LastError;
   platform::DrawTarget* TargetDC = nullptr;
 
+  // ---- Presentation through the window's target (dib_ddraw.cpp) -----------------------
+  // Exists only while a movie plays.
+  platform::PresentWindow* Window = nullptr;
+  std::unique_ptr<platform::Presenter> DirectDraw;
+  std::unique_ptr<platform::PresentSurface> PrimarySurface;
+  std::unique_ptr<platform::PresentSurface> OffscreenSurface;
+  std::unique_ptr<platform::PresentClipper> Clipper;
+  bool DirectDrawReady = false;
+  platform::Rect DestRect;
+  platform::Rect OffscreenRect;
+
+  // ---- Movie playback (dib_movie.cpp) -------------------------------------------------
+  std::unique_ptr<platform::MovieStream> MultiMediaStream;
+  platform::PresentSurface* SampleSurface = nullptr;  // the stream's
+  platform::Rect SampleRect;
+  bool MoviePlaying = false;
+  bool MovieOpen = false;
+
   // ---- Switches and units -------------------------------------------------------------
   bool UseMMX = false;
   TDIBUnit* Screen = nullptr;      // owned
@@ -99,6 +120,27 @@ class TDIBBox {
   void PresentTo(platform::DrawTarget* dc);
   // Copies a whole unit (null: the screen); the dirty rectangle stays.
   void DrawTo(platform::DrawTarget* dc, TDIBUnit* unit);
+
+  // ---- Presentation through the window's target (dib_ddraw.cpp) -----------------------
+  // A primary target clipped to window and a zeroed off-screen surface of width x height;
+  // false with the failing step's message in LastError, and nothing left behind.
+  bool InitDirectDraw(platform::PresentWindow* window, int32_t width, int32_t height);
+  bool ReleaseDirectDraw();
+  // Nothing while TargetDC is null.
+  void Present();
+  void PresentIfNeeded();
+
+  // ---- Movie playback (dib_movie.cpp) -------------------------------------------------
+  // path is CP932. False without a message while a movie is open or playing; false with the
+  // failing step's message otherwise, everything the attempt made being released.
+  bool OpenMovie(const std::string& path);
+  bool SetupMovieStream();
+  void PlayMovie();
+  void StopMovie();
+  // Once per frame: shows the movie's current picture in the window, and at the end of the
+  // movie closes it and releases the window's target.
+  void UpdateMovie();
+  void CloseMovie();
 
   // ---- Layers -------------------------------------------------------------------------
   TDIBUnit* NewLayer(int32_t width, int32_t height, const std::string& name);
@@ -146,4 +188,5 @@ class TDIBBox {
   bool RecordClip(TDIBUnit* dst, TDIBUnit* src, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y);
   TDIBUnit* AddLayer(int32_t width, int32_t height, const std::string& name, bool dib);
   std::vector<uint8_t> outline_scratch_;  // a bitmap too large for GlyphBuffer, before cutting
+  void ReleaseMovieStream();
 };
