@@ -232,10 +232,12 @@ TEST_F(MovieStreamTest, SetUpNeedsAPresenterAndAnAudioDevice) {
   EXPECT_EQ(audio_.live_devices, 0);
 }
 
-TEST_F(MovieStreamTest, AProgramPathFindsTheFileCaseInsensitively) {
+TEST_F(MovieStreamTest, AProgramPathIsCp932AndFindsTheFileCaseInsensitively) {
   WriteMovie("Relumo_OP.MPG", colour_movie());
+  WriteMovie("\xe3\x82\xaa\xe3\x83\xbc\xe3\x83\x97\xe3\x83\x8b\xe3\x83\xb3\xe3\x82\xb0.mpg", colour_movie());
   testing_support::ScopedChdir cd(dir_.path());
   EXPECT_EQ(Open("relumo_op.mpg"), "");
+  EXPECT_EQ(Open(".\\オープニング.MPG"), "");
 }
 
 TEST_F(MovieStreamTest, AFileCutInTheMiddlePlaysWhatItHoldsAndEnds) {
