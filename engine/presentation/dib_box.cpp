@@ -73,6 +73,7 @@ TDIBBox::~TDIBBox() {
   Layers.clear();
   GlyphBuffer.reset();
   GlyphBits = nullptr;
+  ClearSpriteFiles();
   FontCache.reset();
   CloseMovie();
   ReleaseDirectDraw();
@@ -196,6 +197,9 @@ TDIBUnit* TDIBBox::NewLayerDIB(int32_t width, int32_t height, const std::string&
 void TDIBBox::DeleteLayer(TDIBUnit* unit) {
   for (auto it = Layers.begin(); it != Layers.end(); ++it)
     if (it->get() == unit) {
+      // A backdrop that goes with its layer would leave sprite erasing a dangling unit.
+      if (EraseBack == unit) EraseBack = nullptr;
+      if (EraseBack2 == unit) EraseBack2 = nullptr;
       Layers.erase(it);
       return;
     }

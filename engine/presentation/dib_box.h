@@ -7,11 +7,13 @@
 // The header is laid out by family; each family's operations live in their own source:
 // dib_box.cpp (construction, screen, presentation, layers, image units), dib_blit.cpp
 // (clipping and the blit primitives), dib_ddraw.cpp (presentation through the window's
-// target), dib_movie.cpp (movie playback).
+// target), dib_movie.cpp (movie playback), dib_bal.cpp (the sprite-file registry),
+// dib_cell.cpp (sprite cells and patterns), dib_anim.cpp (sprite animations).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/presentation/blit_rows.h"
@@ -30,6 +32,9 @@ struct TRect {
   int32_t right = 0;
   int32_t bottom = 0;
 };
+
+class TBal;
+class SOANM;
 
 class TDIBBox {
  public:
@@ -100,6 +105,10 @@ class TDIBBox {
   int32_t CurrentColor = 15;
   int32_t OutlineColor = 0;
   std::unique_ptr<TFontCash> FontCache;
+
+  // ---- Sprite files -------------------------------------------------------------------
+  // Each holds the registry's reference (its first); the destructor releases them.
+  std::vector<TBal*> BalList;
 
   // ---- Screen -------------------------------------------------------------------------
   void CreateScreen(int32_t width, int32_t height);
@@ -182,6 +191,39 @@ class TDIBBox {
   void Invert(TDIBUnit* dst);
   void Fill(TDIBUnit* dst, uint8_t red, uint8_t green, uint8_t blue);
 
+  // ---- Sprite-file registry (dib_bal.cpp) ---------------------------------------------
+  // A new sprite file loaded from the handle (which is closed) and registered under the
+  // name, also when it did not load.
+  TBal* LoadBal(int& handle, const std::string& name);
+  // Ignoring case; null when none.
+  TBal* FindBal(std::string_view name);
+
+  // ---- Sprite cells and patterns (dib_cell.cpp) ---------------------------------------
+  // Cells are drawn at (x, y) plus their bitmap's offset; a dst of null is the screen.
+  // 8-bit cells that start left of or above the unit are not drawn at all; 32-bit cells
+  // set CellClip to their whole rectangle. Erasing restores what a cell covers from back
+  // (8-bit) or EraseBack2 (32-bit), within what the backdrop covers.
+  void DrawCell(TDIBUnit* dst, TBal* bal, int32_t index, int32_t x, int32_t y);
+  void EraseCell(TDIBUnit* dst, TDIBUnit* back, TBal* bal, int32_t index, int32_t x, int32_t y);
+  bool HitTestCell(TBal* bal, int32_t index, int32_t x, int32_t y, int32_t px, int32_t py);
+  // Patterns draw and erase their cells last to first, so that the first is on top.
+  void DrawPattern(TDIBUnit* dst, TBal* bal, int32_t pattern, int32_t x, int32_t y);
+  void DrawPatternByName(TDIBUnit* dst, TBal* bal, std::string_view name, int32_t x, int32_t y);
+  void ErasePattern(TDIBUnit* dst, TDIBUnit* back, TBal* bal, int32_t pattern, int32_t x, int32_t y);
+  void ErasePatternByName(TDIBUnit* dst, TDIBUnit* back, TBal* bal, std::string_view name, int32_t x, int32_t y);
+  // The first cell (first to last) hit with the pattern placed at (0, 0); -1 if none.
+  int32_t HitTestPattern(TBal* bal, int32_t pattern, int32_t px, int32_t py);
+  // Whether any cell is hit with the pattern placed at (x, y).
+  bool HitTestPatternAt(TBal* bal, int32_t pattern, int32_t x, int32_t y, int32_t px, int32_t py);
+
+  // ---- Sprite animations (dib_anim.cpp) -----------------------------------------------
+  // One tick of the frame program, drawing on the screen; true while it runs.
+  bool StepAnim(SOANM* anim);
+  // Erases what the animation shows, from EraseBack (8-bit cells) or EraseBack2.
+  void EraseAnim(SOANM* anim);
+  void ResetAnim(SOANM* anim);
+  bool HitTestAnim(SOANM* anim, int32_t px, int32_t py);
+
  private:
   TDIBUnit* Resolve(TDIBUnit* unit) const { return unit ? unit : Screen; }
   // Records a clip that is known to be inside both units, and marks the screen.
@@ -189,4 +231,6 @@ class TDIBBox {
   TDIBUnit* AddLayer(int32_t width, int32_t height, const std::string& name, bool dib);
   std::vector<uint8_t> outline_scratch_;  // a bitmap too large for GlyphBuffer, before cutting
   void ReleaseMovieStream();
+  void DrawCell32(TDIBUnit* dst, const uint8_t* bits, int32_t w, int32_t h, int32_t left, int32_t top);
+  void ClearSpriteFiles();
 };

@@ -1,10 +1,13 @@
-// Loads a sprite file from fuzzed bytes and touches every byte that its accessors hand out.
+// Loads a sprite file from fuzzed bytes, touches every byte that its accessors hand out, and
+// draws, erases, hit-tests and runs what it holds on a small screen.
 #include <unistd.h>
 
 #include <cstdint>
 #include <string>
 
 #include "engine/presentation/bal.h"
+#include "engine/presentation/dib_box.h"
+#include "engine/presentation/soanm.h"
 #include "platform/file.h"
 
 namespace {
@@ -37,6 +40,45 @@ uint32_t touch(const TDBL& dbl) {
   return sum;
 }
 
+TDIBBox& box() {
+  static TDIBBox* b = [] {
+    TDIBBox* b = new TDIBBox;
+    b->CreateScreen(64, 48);
+    b->EraseBack = b->NewLayer(64, 48, "Bg");
+    b->EraseBack2 = b->NewLayer(32, 16, "CG0");  // smaller than the screen
+    return b;
+  }();
+  return *b;
+}
+
+void draw(TBal* bal) {
+  TDIBBox& b = box();
+  for (int32_t i = 0; i <= bal->Dbl->Count && i < 64; ++i) {
+    b.DrawCell(nullptr, bal, i, 60, 44);
+    b.DrawCell(nullptr, bal, i, 3, 2);
+    b.EraseCell(nullptr, b.EraseBack, bal, i, 3, 2);
+    b.HitTestCell(bal, i, 0, 0, 5, 5);
+  }
+  for (int32_t p = 0; p < bal->PatternCount && p < 16; ++p) {
+    b.DrawPattern(nullptr, bal, p, 10, 10);
+    b.ErasePattern(nullptr, b.EraseBack, bal, p, 10, 10);
+    b.HitTestPattern(bal, p, 1, 1);
+  }
+  for (int32_t a = 0; a < bal->AnimationCount && a < 8; ++a) {
+    SOANM anim;
+    anim.SetBal(bal);
+    anim.AnimIndex = a;
+    anim.X = 20;
+    anim.Y = 20;
+    anim.Wait = -1;
+    for (int t = 0; t < 16; ++t) {
+      b.StepAnim(&anim);
+      b.HitTestAnim(&anim, 21, 21);
+    }
+    b.EraseAnim(&anim);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -54,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t a = 0; a < bal->AnimationCount; ++a) sink = bal->Anm->GetFrameCount(a);
   bal->FindPattern("Pattern");
   bal->FindAnimation("クリック");
+  draw(bal);
   bal->Release();
   return 0;
 }
