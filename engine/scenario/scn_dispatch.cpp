@@ -140,6 +140,9 @@ bool TScnPlay::Execute() {
     }
     if (next == Next::End) return false;
     if (next == Next::Rerun) return true;
+    // A record that stopped the scenario (a conditional that skipped off the end) ends the
+    // run: the end has been reported already.
+    if (!Running) return false;
   }
 }
 

@@ -153,3 +153,44 @@ void TScnPlay::ClearRun() {
   ReshowWindows = false;
   DeleteButtons();
 }
+
+void TScnPlay::StartScenario(const std::string& name) {
+  Reset();
+  LoadScenario(name);
+}
+
+void TScnPlay::Reset() {
+  Paused = true;
+  WindowHiddenByUser = AlreadyRead = ManualSkip = AutoMode = WindowFrameDrawn = HistoryOpen = false;
+  GalleryMode = ScenarioListMode = ClickPending = false;
+
+  ClearHistory();
+  MusicTrack = 0;
+  FreePartsFiles();
+
+  TextColour = 15;
+  SwallowClick = false;
+  FastForward = false;
+  ChoiceTexts.clear();
+  ForgetVoice();
+  HostValue = 0;
+
+  if (OnMenuShow) OnMenuShow(false);
+
+  // The slots the current window pointed into are gone with the block.
+  State.Clear();
+  CurrentWindow = WindowSlot();
+
+  OnButtonHover = nullptr;
+  OnButtonClick = nullptr;
+  HostFlag = true;
+
+  ClearLinkWords();
+  CurrentLayout = nullptr;
+  SaveTitle.clear();
+
+  ResetScreen();
+  CallStack.clear();
+  SetupCursors();
+  OpenWindow(nullptr);
+}

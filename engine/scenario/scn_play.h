@@ -387,7 +387,9 @@ class TScnPlay {
   void DoCondition(const uint8_t* rec, bool invert);
   void SkipToElseOrEndif();
   void SkipToEndif();
+  void SkipForward(bool stop_at_else);
   uint8_t FlagValue(int32_t n);
+  int16_t RegisterValue(int32_t n) const;
 
   // ----- Dot sub-commands (scn_dot.cpp): true continues the run, false re-runs the step.
   bool DoDotCommand(const uint8_t* rec);
@@ -398,7 +400,13 @@ class TScnPlay {
   void FlushText();
   void SetupCursors();
   void AnimationStep();
-  void EnterWait(int32_t state);
+  bool RunWaitState();  // true asks for a re-run
+  void AnimationWaitStep();
+  bool FirstWaitStep(const SOANM* cursor);
+  void ClickWaitStep();
+  void PageWaitStep();
+  void CornerWaitStep();
+  void DrawBgToScreen();
 
   // ----- Text (scn_text.cpp).
   void TypeStep();
@@ -410,6 +418,8 @@ class TScnPlay {
 
   // ----- Message windows (scn_window.cpp).
   void DoWindow(const uint8_t* rec);
+  void OpenWindow(tagTXTLAYOUT* layout);  // null: the default window
+  void DrawComposedWindow();
   WindowSlot NewWindowSlot(tagTXTLAYOUT* layout);
   void StartPage(WindowSlot slot);
   void BeginTypingLine(WindowSlot slot);
@@ -483,6 +493,14 @@ class TScnPlay {
   bool CursorShown(const SOANM* cursor) const;
   void EraseCursor(SOANM* cursor);
   void StepCursor(SOANM* cursor);
+  void PlaceClickCursor();   // after the typed text
+  void PlacePageCursor();    // at the last column of the last line
+  void PlaceCornerCursor();  // near the screen's bottom-right corner
+  TBal* FindCursorSprite();  // the "CURSOR" sprite file, loaded when not registered yet
+  void FindNamePlates();     // the "NAMES" image set
+  void SetAnimationBackdrop();
+  bool StepAnimation(SOANM* anim);  // false once the animation has stopped
+  bool MoviePlaying();       // the compositor's movie
 
   // ----- Seen tables (scn_seen.cpp).
   static uint8_t SeenMarker(int32_t index, std::string_view name);

@@ -56,3 +56,22 @@ void TScnPlay::Resume() {
   ReloadTypingDelay();
   Skipping = false;
 }
+
+void TScnPlay::TypeStep() {
+  if (TypingDelay > 0) {
+    if (TypingCounter++ < TypingDelay) return;
+    TypingCounter = 0;
+  }
+  // Without a window, or a window without a text layout, the line has nowhere to be typed:
+  // it is over, and the next record runs.
+  if (!CurrentWindow || !CurrentLayout) {
+    WaitState = kWaitRun;
+    return;
+  }
+}
+
+void TScnPlay::DrawWindowOverlays() {
+  if (!CurrentLayout) return;
+  Fire(OnWindowDraw, this);
+  RedrawRequest = true;
+}

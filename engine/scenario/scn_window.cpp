@@ -50,3 +50,7 @@ void TScnPlay::EmptyCurrentSlot() {
 void TScnPlay::DoSpeaker(const uint8_t*) {}
 
 void TScnPlay::ResetLayoutLine() {}
+
+void TScnPlay::OpenWindow(tagTXTLAYOUT*) {}
+
+void TScnPlay::DrawComposedWindow() {}

@@ -62,6 +62,26 @@ class ScnFixture {
   // Loads a file and runs it, as the host's start of a game does.
   void Load(const std::string& file) { player.LoadScenario(file); }
 
+  // The values of 'event' records, in the order they ran.
+  void CollectEvents() {
+    player.OnScriptEvent = [this](int32_t v) { events.push_back(v); };
+  }
+
+  // One frame: a drawing step, then 33 ms of the fake clock.
+  void Frame() {
+    player.Step(true);
+    clock.Advance(33);
+  }
+  // Frames until the scenario has ended (the player pauses in its end state or stops
+  // running); the number of frames run, or -1 when it did not end within max.
+  int RunToEnd(int max = 1000) {
+    for (int n = 1; n <= max; ++n) {
+      Frame();
+      if (!player.Running || (player.Paused && player.WaitState == TScnPlay::kWaitEnded)) return n;
+    }
+    return -1;
+  }
+
   std::string LastHistory() const {
     const char* line = player.GetHistoryLine(player.HistoryCount - 1);
     return line ? line : "(none)";
@@ -74,6 +94,7 @@ class ScnFixture {
   std::vector<uint8_t> archive;  // the reader reads it in place
   TScnPlay player;
   std::vector<std::string> log;
+  std::vector<int32_t> events;
   int32_t voice_enabled = 1;
   int32_t voice_playing = 0;
 };
