@@ -20,12 +20,13 @@ namespace {
 constexpr double kFrameSeconds = 0.033;
 
 // Two seconds at 30 frames a second and 4 Mbit/s, with detail that moves on every frame, as
-// an opening movie has.
-const std::string& movie_path() {
-  static std::string path = [] {
+// an opening movie has. Made once per run in a directory that goes with the program.
+class BenchMovie {
+ public:
+  BenchMovie() {
     char dir[] = "/tmp/gkeso-bench-XXXXXX";
-    std::string p = ::mkdtemp(dir) ? dir : "/tmp";
-    p += "/op.mpg";
+    if (::mkdtemp(dir)) dir_ = dir;
+    path_ = (dir_.empty() ? std::string("/tmp") : dir_) + "/op.mpg";
     tools::MovieSpec spec;
     spec.width = 800;
     spec.height = 600;
@@ -41,10 +42,21 @@ const std::string& movie_path() {
           p[2] = uint8_t(((x ^ y) & 0x3F) + k);
         }
     };
-    tools::WriteMpegMovie(p, spec);
-    return p;
-  }();
-  return path;
+    tools::WriteMpegMovie(path_, spec);
+  }
+  ~BenchMovie() {
+    ::unlink(path_.c_str());
+    if (!dir_.empty()) ::rmdir(dir_.c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string dir_, path_;
+};
+
+const std::string& movie_path() {
+  static BenchMovie movie;
+  return movie.path();
 }
 
 double now_seconds() {
