@@ -496,6 +496,7 @@ class TScnPlay {
   void PlaceClickCursor();   // after the typed text
   void PlacePageCursor();    // at the last column of the last line
   void PlaceCornerCursor();  // near the screen's bottom-right corner
+  void RestoreFromMsg();
   TBal* FindCursorSprite();  // the "CURSOR" sprite file, loaded when not registered yet
   void FindNamePlates();     // the "NAMES" image set
   void SetAnimationBackdrop();

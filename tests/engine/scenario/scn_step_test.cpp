@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/presentation/bal.h"
+#include "engine/presentation/dib_box.h"
 #include "engine/presentation/soanm.h"
 #include "engine/scenario/scn_play.h"
 #include "platform/file.h"
 #include "tests/engine/scenario/scn_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tools/arc_writer.h"
 #include "tools/bal_writer.h"
 
 using scn_test::ScnFixture;
@@ -323,4 +326,48 @@ TEST(ScnStep, CursorsComeFromTheCursorSprite) {
   EXPECT_EQ(f.player.PageCursor.get(), page);
   EXPECT_EQ(page->Step, -1);
   sprite->Release();
+}
+
+// On the compositor, the cursor sprite comes from its registry, or else from the data
+// archive, and the corner wait shows the page cursor over the screen restored from "Msg".
+TEST(ScnStep, CornerCursorOnTheCompositor) {
+  testing_support::TempDir dir;
+  std::vector<uint8_t> palette(1024, 0);
+  palette[4 * 1 + 2] = 200;  // index 1: red 200
+  tools::BalWriter w;
+  w.Bitmap(tools::BalBitmap::Indexed(2, 2, {1, 1, 1, 1}, palette));
+  tools::BalFrame show;
+  show.command = tools::kBalShowCell;
+  show.wait = 5;
+  w.Animation("ページ送り", {show});
+  tools::ArcWriter arc;
+  arc.Add("DATA", "Cursor.bal", w.Build());
+  ASSERT_TRUE(arc.Write(dir.File("data.arc")));
+
+  ScnFixture f("file \"t\"\n.cornerwait\nwait 1000\n");
+  TDIBBox box;
+  box.CreateScreen(800, 600);
+  TDIBUnit* msg = box.NewLayer(800, 600, "Msg");
+  for (int y = 0; y < 600; ++y) std::memset(msg->GetRow(y), 0x33, size_t(msg->Stride));
+  f.player.Box = &box;
+  f.player.MsgUnit = msg;
+  f.player.ScreenWidth = 800;
+  f.player.ScreenHeight = 600;
+  f.player.DataArchive = std::make_unique<TArcLoad>();
+  ASSERT_TRUE(f.player.DataArchive->Open(dir.File("data.arc")));
+  f.player.StartScenario("t");
+  ASSERT_NE(box.FindBal("CURSOR"), nullptr);
+  EXPECT_EQ(f.player.CursorSprite, box.FindBal("CURSOR"));
+  EXPECT_EQ(f.player.DataArchive->Handle, -1);
+  EXPECT_FALSE(f.player.ClickCursor);  // the sprite has no click animation
+  ASSERT_TRUE(f.player.PageCursor);
+
+  f.Frame();
+  EXPECT_EQ(f.player.WaitState, TScnPlay::kWaitCornerPage);
+  EXPECT_EQ(TDIBBox::PixelAddress(box.Screen, 10, 10)[0], 0x33);       // restored from "Msg"
+  EXPECT_EQ(TDIBBox::PixelAddress(box.Screen, 752, 552)[2], 200);      // the cursor
+  EXPECT_EQ(box.EraseBack, msg);
+  f.player.Advance();  // erases it again
+  EXPECT_EQ(TDIBBox::PixelAddress(box.Screen, 752, 552)[2], 0x33);
+  EXPECT_EQ(f.player.PageCursor->Step, -1);
 }
