@@ -22,6 +22,14 @@ struct BalFrame {
   uint16_t extra[5] = {};  // the fourth to eighth values
 };
 
+inline BalFrame bal_frame(uint16_t command, uint16_t argument, uint16_t wait) {
+  BalFrame f;
+  f.command = command;
+  f.argument = argument;
+  f.wait = wait;
+  return f;
+}
+
 // Frame commands of the animation programs.
 enum BalCommand : uint16_t {
   kBalStop = 0,

@@ -34,18 +34,38 @@ int32_t place(int32_t at, int16_t offset) {
   return int32_t(std::clamp(int64_t(at) + offset, -kFar, kFar));
 }
 
+// A cell bitmap placed at (x, y): where its top-left lands and where its data are.
+struct PlacedCell {
+  const TDBLEntry* entry = nullptr;
+  int32_t left = 0, top = 0, w = 0, h = 0;
+  const uint8_t* colors = nullptr;
+  const uint8_t* bits = nullptr;
+};
+
+bool place_cell(TBal* bal, int32_t index, int32_t x, int32_t y, PlacedCell& c) {
+  if (!bal) return false;
+  const TDBL& dbl = *bal->Dbl;
+  c.entry = dbl.GetEntry(index);
+  if (!c.entry || !c.entry->HasBitmap) return false;
+  c.left = place(x, c.entry->X);
+  c.top = place(y, c.entry->Y);
+  c.w = c.entry->Info.biWidth;
+  c.h = c.entry->Info.biHeight;
+  c.colors = dbl.GetColors(index);
+  c.bits = dbl.GetBits(index);
+  return true;
+}
+
 }  // namespace
 
 void TDIBBox::DrawCell(TDIBUnit* dst, TBal* bal, int32_t index, int32_t x, int32_t y) {
   dst = Resolve(dst);
-  if (!bal || !colour_unit(dst)) return;
-  const TDBL& dbl = *bal->Dbl;
-  const TDBLEntry* e = dbl.GetEntry(index);
-  if (!e || !e->HasBitmap) return;
-  const int32_t left = place(x, e->X), top = place(y, e->Y);
-  const int32_t w = e->Info.biWidth, h = e->Info.biHeight;
+  PlacedCell cell;
+  if (!colour_unit(dst) || !place_cell(bal, index, x, y, cell)) return;
+  const TDBLEntry* e = cell.entry;
+  const int32_t left = cell.left, top = cell.top, w = cell.w, h = cell.h;
   if (e->Info.biBitCount == 32) {
-    DrawCell32(dst, dbl.GetBits(index), w, h, left, top);
+    DrawCell32(dst, cell.bits, w, h, left, top);
     return;
   }
   // Other depths are neither drawn nor erased, so that nothing is left on the screen that
@@ -54,8 +74,8 @@ void TDIBBox::DrawCell(TDIBUnit* dst, TBal* bal, int32_t index, int32_t x, int32
   CellArea a;
   if (!cell_area(dst, left, top, w, h, a)) return;
   if (dst == Screen) dst->AddDirtyBox(left, top, a.w, a.h);
-  const uint8_t* colors = dbl.GetColors(index);
-  const uint8_t* bits = dbl.GetBits(index);
+  const uint8_t* colors = cell.colors;
+  const uint8_t* bits = cell.bits;
   const bool opaque = e->Opaque();
   const int32_t step = dst->BytesPerPixel;
   for (int32_t r = 0; r < a.h; ++r) {
@@ -88,12 +108,10 @@ void TDIBBox::DrawCell32(TDIBUnit* dst, const uint8_t* bits, int32_t w, int32_t 
 
 void TDIBBox::EraseCell(TDIBUnit* dst, TDIBUnit* back, TBal* bal, int32_t index, int32_t x, int32_t y) {
   dst = Resolve(dst);
-  if (!bal || !colour_unit(dst)) return;
-  const TDBL& dbl = *bal->Dbl;
-  const TDBLEntry* e = dbl.GetEntry(index);
-  if (!e || !e->HasBitmap) return;
-  const int32_t left = place(x, e->X), top = place(y, e->Y);
-  const int32_t w = e->Info.biWidth, h = e->Info.biHeight;
+  PlacedCell cell;
+  if (!colour_unit(dst) || !place_cell(bal, index, x, y, cell)) return;
+  const TDBLEntry* e = cell.entry;
+  const int32_t left = cell.left, top = cell.top, w = cell.w, h = cell.h;
   if (dst == Screen) dst->AddDirtyBox(left, top, w, h);
   const int bits_per_pixel = e->Info.biBitCount;
   if (bits_per_pixel == 32) back = EraseBack2;
@@ -105,7 +123,7 @@ void TDIBBox::EraseCell(TDIBUnit* dst, TDIBUnit* back, TBal* bal, int32_t index,
   if (!colour_unit(back) || !back->Pixels || left >= back->Width || top >= back->Height) return;
   a.w = std::min(a.w, back->Width - left);
   a.h = std::min(a.h, back->Height - top);
-  const uint8_t* bits = dbl.GetBits(index);
+  const uint8_t* bits = cell.bits;
   const bool opaque = e->Opaque();
   const int32_t dstep = dst->BytesPerPixel, bstep = back->BytesPerPixel;
   for (int32_t r = 0; r < a.h; ++r) {

@@ -15,6 +15,7 @@
 using testing_support::TempDir;
 using tools::BalBitmap;
 using tools::BalCell;
+using tools::bal_frame;
 using tools::BalFrame;
 using tools::BalWriter;
 
@@ -42,14 +43,6 @@ Opened open_at(const TempDir& dir, const std::vector<uint8_t>& bytes) {
 
 bool descriptor_closed(int fd) { return ::fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
 
-BalFrame frame(uint16_t command, uint16_t argument, uint16_t wait) {
-  BalFrame f;
-  f.command = command;
-  f.argument = argument;
-  f.wait = wait;
-  return f;
-}
-
 std::vector<uint8_t> grey_palette() {
   std::vector<uint8_t> p;
   for (int i = 0; i < 256; ++i) p.insert(p.end(), {uint8_t(i), uint8_t(i + 1), uint8_t(i + 2), 0});
@@ -59,12 +52,12 @@ std::vector<uint8_t> grey_palette() {
 // Two patterns and two animations, so that a wrong record size shows in the second one.
 BalWriter two_of_each() {
   BalWriter w;
-  BalFrame f = frame(1, 7, 10);
+  BalFrame f = bal_frame(1, 7, 10);
   for (int e = 0; e < 5; ++e) f.extra[e] = uint16_t(100 + e);
   w.Pattern("first", {{5, -3, 7, 0}, {2, 1, 2, 0}})
       .Pattern("second", {{9, 4, -4, 0}})
-      .Animation("run", {f, frame(3, 0, 0)})
-      .Animation("Idle", {frame(0, 0, 1)});
+      .Animation("run", {f, bal_frame(3, 0, 0)})
+      .Animation("Idle", {bal_frame(0, 0, 1)});
   w.Bitmap(BalBitmap::Indexed(1, 1, {1}, grey_palette()));
   return w;
 }
@@ -113,7 +106,7 @@ TEST(Anm, OldFramesReadByteFields) {
   // A version 2 frame 01 07 0A 00 is command 1, argument 7, wait 10.
   TempDir dir;
   BalWriter w;
-  w.AnmVersion(2).Animation("a", {frame(0, 0, 0)});
+  w.AnmVersion(2).Animation("a", {bal_frame(0, 0, 0)});
   std::vector<uint8_t> bytes = w.Build();
   const size_t frame_at = w.LastLayout().anm + TAnm::kHeaderSize + TAnm::kAnimationHeaderSize;
   const uint8_t raw[4] = {0x01, 0x07, 0x0A, 0x00};
@@ -327,7 +320,7 @@ TEST(Bal, MalformedFieldsAreRefusedOrCountAsAbsent) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     BalWriter w;
-    w.Pattern("p", {{0, 0, 0, 0}}).Animation("a", {frame(1, 0, 1)});
+    w.Pattern("p", {{0, 0, 0, 0}}).Animation("a", {bal_frame(1, 0, 1)});
     w.Bitmap(BalBitmap::Indexed(4, 2, std::vector<uint8_t>(8, 1), grey_palette()))
         .Bitmap(BalBitmap::Indexed(4, 2, std::vector<uint8_t>(8, 2), grey_palette()))
         .Bitmap(BalBitmap::Alpha(2, 2, std::vector<uint8_t>(16, 3)));

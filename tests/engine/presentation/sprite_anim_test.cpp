@@ -19,18 +19,11 @@
 
 using testing_support::TempDir;
 using tools::BalBitmap;
+using tools::bal_frame;
 using tools::BalFrame;
 using tools::BalWriter;
 
 namespace {
-
-BalFrame frame(uint16_t command, uint16_t argument, uint16_t wait) {
-  BalFrame f;
-  f.command = command;
-  f.argument = argument;
-  f.wait = wait;
-  return f;
-}
 
 // Palette entry i is (i * 10, i * 10 + 1, i * 10 + 2) in B, G, R.
 std::vector<uint8_t> tens_palette() {
@@ -82,23 +75,23 @@ TEST(SpriteAnim, FrameProgramsStepDrawAndErase) {
   const Case cases[] = {
       // The jump and frame 0 run in one tick, and the shown frame is drawn again without
       // erasing: the half-alpha dot blends over itself (127, then 190, then 222).
-      {"show and jump", {frame(1, 2, 2), frame(3, 0, 0)}, "TTTTT", {127, 127, 190, 190, 222}, 1},
-      {"stop", {frame(1, 0, 3), frame(0, 0, 0)}, "TTTFF", {10, 10, 10, 10, 10}, -1},
-      {"self jump", {frame(1, 0, 1), frame(3, 1, 0)}, "TF", {10, 10}, -1},
-      {"jump past the end", {frame(1, 0, 1), frame(3, 2, 0)}, "TF", {10, 10}, -1},
-      {"hold", {frame(1, 0, 1), frame(4, 0, 0)}, "TFF", {10, 10, 10}, 1},
-      {"hold reached by a jump", {frame(1, 0, 1), frame(3, 2, 0), frame(4, 0, 5)}, "TTF", {10, 10, 10}, 2},
-      {"erase", {frame(1, 0, 1), frame(7, 0, 1), frame(1, 1, 1)}, "TTTF", {10, 5, 20, 20}, 3},
-      {"erase and wait", {frame(1, 0, 1), frame(5, 0, 2), frame(0, 0, 0)}, "TTTF", {10, 5, 5, 5}, -1},
-      {"pattern order", {frame(2, 0, 1)}, "TF", {20, 20}, 1},
-      {"pattern erases the cell before", {frame(1, 0, 1), frame(2, 1, 1)}, "TTF", {10, 5, 5}, 2, 20},
-      {"running off the end", {frame(1, 0, 1)}, "TFF", {10, 10, 10}, 1},
+      {"show and jump", {bal_frame(1, 2, 2), bal_frame(3, 0, 0)}, "TTTTT", {127, 127, 190, 190, 222}, 1},
+      {"stop", {bal_frame(1, 0, 3), bal_frame(0, 0, 0)}, "TTTFF", {10, 10, 10, 10, 10}, -1},
+      {"self jump", {bal_frame(1, 0, 1), bal_frame(3, 1, 0)}, "TF", {10, 10}, -1},
+      {"jump past the end", {bal_frame(1, 0, 1), bal_frame(3, 2, 0)}, "TF", {10, 10}, -1},
+      {"hold", {bal_frame(1, 0, 1), bal_frame(4, 0, 0)}, "TFF", {10, 10, 10}, 1},
+      {"hold reached by a jump", {bal_frame(1, 0, 1), bal_frame(3, 2, 0), bal_frame(4, 0, 5)}, "TTF", {10, 10, 10}, 2},
+      {"erase", {bal_frame(1, 0, 1), bal_frame(7, 0, 1), bal_frame(1, 1, 1)}, "TTTF", {10, 5, 20, 20}, 3},
+      {"erase and wait", {bal_frame(1, 0, 1), bal_frame(5, 0, 2), bal_frame(0, 0, 0)}, "TTTF", {10, 5, 5, 5}, -1},
+      {"pattern order", {bal_frame(2, 0, 1)}, "TF", {20, 20}, 1},
+      {"pattern erases the cell before", {bal_frame(1, 0, 1), bal_frame(2, 1, 1)}, "TTF", {10, 5, 5}, 2, 20},
+      {"running off the end", {bal_frame(1, 0, 1)}, "TFF", {10, 10, 10}, 1},
       // Unknown commands end the tick without stepping past them.
-      {"unknown command", {frame(9, 0, 1), frame(1, 0, 1)}, "TTTT", {0, 0, 0, 0}, 0},
-      {"unknown command, no wait", {frame(200, 0, 0)}, "TTT", {0, 0, 0}, 0},
+      {"unknown command", {bal_frame(9, 0, 1), bal_frame(1, 0, 1)}, "TTTT", {0, 0, 0, 0}, 0},
+      {"unknown command, no wait", {bal_frame(200, 0, 0)}, "TTT", {0, 0, 0}, 0},
       // A loop of zero-wait jumps stops instead of hanging; one that waits keeps running.
-      {"zero-wait jump loop", {frame(1, 0, 0), frame(3, 2, 0), frame(3, 1, 0)}, "TFF", {10, 10, 10}, -1},
-      {"jump loop with a wait", {frame(3, 1, 2), frame(3, 0, 0)}, "TTTTTT", {0, 0, 0, 0, 0, 0}, 1},
+      {"zero-wait jump loop", {bal_frame(1, 0, 0), bal_frame(3, 2, 0), bal_frame(3, 1, 0)}, "TFF", {10, 10, 10}, -1},
+      {"jump loop with a wait", {bal_frame(3, 1, 2), bal_frame(3, 0, 0)}, "TTTTTT", {0, 0, 0, 0, 0, 0}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,7 +134,7 @@ TEST(SpriteAnim, RandomWaitDrawsFromTheSharedGenerator) {
       const int wait = n == 0 ? 1 : expect.Next() % n + 1;
       Sprites s;
       BalWriter w;
-      w.Bitmap(opaque_dot(1)).Animation("a", {frame(6, n, 0), frame(1, 0, 1)});
+      w.Bitmap(opaque_dot(1)).Animation("a", {bal_frame(6, n, 0), bal_frame(1, 0, 1)});
       SOANM a;
       a.SetBal(s.Load(w));
       a.X = a.Y = 3;
@@ -163,7 +156,7 @@ TEST(SpriteAnim, RandomWaitDrawsFromTheSharedGenerator) {
 TEST(SpriteAnim, StepAnimRefusesWhatCannotRun) {
   Sprites s;
   BalWriter w;
-  w.Bitmap(opaque_dot(1)).Animation("a", {frame(1, 0, 1)});
+  w.Bitmap(opaque_dot(1)).Animation("a", {bal_frame(1, 0, 1)});
   TBal* bal = s.Load(w);
   struct Case {
     const char* name;
@@ -359,7 +352,7 @@ TEST(SpriteAnim, HitTests) {
   w.Bitmap(wide).Bitmap(BalBitmap::None()).Bitmap(BalBitmap::Alpha(4, 4, std::vector<uint8_t>(64, 0)));
   // Cells 0 and 1 of "pair" overlap; the first one is reported.
   w.Pattern("pair", {{0, 10, 0, 0}, {2, 10, 0, 0}}).Pattern("empty", {{1, 0, 0, 0}});
-  w.Animation("cell", {frame(1, 0, 1)}).Animation("pattern", {frame(2, 0, 1)});
+  w.Animation("cell", {bal_frame(1, 0, 1)}).Animation("pattern", {bal_frame(2, 0, 1)});
   TBal* bal = s.Load(w);
 
   struct Case {
@@ -407,7 +400,7 @@ TEST(SpriteAnim, PatternsByNameAndReset) {
   Sprites s;
   BalWriter w;
   w.Bitmap(opaque_dot(3)).Pattern("Dots", {{0, 0, 0, 0}, {0, 1, 1, 0}});
-  w.Animation("a", {frame(2, 0, 0)});
+  w.Animation("a", {bal_frame(2, 0, 0)});
   TBal* bal = s.Load(w);
   TDIBUnit* bg = s.box.NewLayer(64, 48, "Bg");
   fill(bg, 9);
@@ -439,7 +432,7 @@ TEST(SpriteAnim, RegistryFindsByNameAndOutlivesNoHolder) {
   {
     Sprites s;
     BalWriter w;
-    w.Animation("a", {frame(0, 0, 0)});
+    w.Animation("a", {bal_frame(0, 0, 0)});
     TBal* bal = s.Load(w, "Cursor");
     EXPECT_EQ(s.box.FindBal("CURSOR"), bal);
     EXPECT_EQ(s.box.FindBal("other"), nullptr);
@@ -468,7 +461,7 @@ TEST(SpriteAnim, CursorFromTheDataArchive) {
   dot.x = 1;
   BalWriter w;
   w.Bitmap(arrow).Bitmap(dot);
-  w.Animation("クリック", {frame(1, 0, 2), frame(1, 1, 2), frame(3, 0, 0)});
+  w.Animation("クリック", {bal_frame(1, 0, 2), bal_frame(1, 1, 2), bal_frame(3, 0, 0)});
   tools::ArcWriter arc_writer;
   arc_writer.Add("data", "cursor.bal", w.Build()).Add("data", "other", std::string("x"));
   ASSERT_TRUE(arc_writer.Write("KESO_zizid.ARC"));
