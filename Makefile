@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 60
 # Optional data directory for `make run` (the game's own files); without it the sample game runs.
 DATA ?=
 
-.PHONY: all deps run test bench fuzz clean
+.PHONY: all deps run test tsan bench fuzz clean
 
 all: test
 
@@ -24,6 +24,12 @@ test: deps
 	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DGKESO_SANITIZE=ON -DGKESO_BENCH=OFF
 	cmake --build $(BUILD)/asan -j$(JOBS)
 	scripts/run-tests.sh $(BUILD)/asan
+
+# The sound library's tests under ThreadSanitizer (its stream and fade threads).
+tsan: deps
+	cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DGKESO_TSAN=ON -DGKESO_BENCH=OFF
+	cmake --build $(BUILD)/tsan -j$(JOBS) --target test_sound
+	scripts/run-tsan.sh $(BUILD)/tsan
 
 bench: deps $(BUILD)/release/CMakeCache.txt
 	cmake --build $(BUILD)/release -j$(JOBS)

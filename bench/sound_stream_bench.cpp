@@ -1,0 +1,150 @@
+// Streaming one minute of Ogg Vorbis music through a sound channel (stream thread, refills
+// of the two-second buffer, the decoder confined to its byte range), against libvorbisfile
+// decoding the same stream alone. The channel plays on the fake device, which moves its
+// cursor without recording; both figures are CPU time of the whole process.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sound/fake_audio_device.h"
+#include "sound/sound_channel.h"
+#include "sound/sound_context.h"
+#include "tools/ogg_writer.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kSeconds = 60;
+
+// One minute of stereo "music": chords with a little noise.
+std::vector<uint8_t> encode_minute() {
+  std::mt19937 rng(1);
+  std::uniform_real_distribution<double> noise(-0.02, 0.02);
+  std::vector<int16_t> samples(size_t(kRate) * kSeconds * 2);
+  for (size_t i = 0; i < samples.size() / 2; ++i) {
+    const double t = double(i) / kRate;
+    const double chord = 0.2 * std::sin(2 * M_PI * 220 * t) + 0.15 * std::sin(2 * M_PI * 277.2 * t) +
+                         0.1 * std::sin(2 * M_PI * 329.6 * t * (1 + 0.01 * std::sin(t)));
+    samples[2 * i] = int16_t(32767 * (chord + noise(rng)));
+    samples[2 * i + 1] = int16_t(32767 * (chord * 0.8 + noise(rng)));
+  }
+  return tools::encode_ogg_vorbis(samples, 2, kRate, 0.4f);
+}
+
+// The music lies at an offset inside a larger file, as in the music container.
+const std::string& music_file() {
+  static const std::string path = [] {
+    std::string p = "/tmp/gkeso-sound-bench-" + std::to_string(getpid()) + ".wsm";
+    std::vector<uint8_t> bytes(4096, 0);
+    std::vector<uint8_t> ogg = encode_minute();
+    bytes.insert(bytes.end(), ogg.begin(), ogg.end());
+    FILE* f = std::fopen(p.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    std::atexit([] { std::remove(music_file().c_str()); });
+    return p;
+  }();
+  return path;
+}
+
+int music_length() {
+  FILE* f = std::fopen(music_file().c_str(), "rb");
+  std::fseek(f, 0, SEEK_END);
+  const long n = std::ftell(f) - 4096;
+  std::fclose(f);
+  return int(n);
+}
+
+struct Range {
+  FILE* f;
+  long start, length, pos;
+};
+
+size_t range_read(void* p, size_t size, size_t count, void* src) {
+  auto* r = static_cast<Range*>(src);
+  size_t want = std::min<size_t>(size * count, size_t(r->length - r->pos));
+  size_t got = std::fread(p, 1, want, r->f);
+  r->pos += long(got);
+  return got / size;
+}
+int range_seek(void* src, ogg_int64_t off, int whence) {
+  auto* r = static_cast<Range*>(src);
+  long base = whence == SEEK_CUR ? r->pos : whence == SEEK_END ? r->length : 0;
+  long p = base + long(off);
+  if (p < 0) return -1;
+  r->pos = p;
+  return std::fseek(r->f, r->start + p, SEEK_SET);
+}
+long range_tell(void* src) { return static_cast<Range*>(src)->pos; }
+
+void BM_BareDecode(benchmark::State& state) {
+  const int length = music_length();
+  std::vector<char> buf(32000);
+  for (auto _ : state) {
+    Range r{std::fopen(music_file().c_str(), "rb"), 4096, length, 0};
+    std::fseek(r.f, 4096, SEEK_SET);
+    OggVorbis_File vf;
+    ov_callbacks cb{range_read, range_seek, nullptr, range_tell};
+    ov_open_callbacks(&r, &vf, nullptr, 0, cb);
+    long total = 0, n;
+    int section;
+    while ((n = ov_read(&vf, buf.data(), int(buf.size()), 0, 2, 1, &section)) > 0) total += n;
+    ov_clear(&vf);
+    std::fclose(r.f);
+    benchmark::DoNotOptimize(total);
+  }
+}
+BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_ChannelStream(benchmark::State& state) {
+  const int length = music_length();
+  sonaru::FakeAudioDevice device;
+  device.RecordPlayed(false);
+  sonaru::SoundContext owner;
+  sonaru::SoundChannel channel;
+  channel.Attach(&device, &owner);
+  for (auto _ : state) {
+    channel.Open(music_file(), 4096, length);
+    channel.CreateBufferSeconds(nullptr, 2);
+    channel.Play(1);
+    device.AdvanceUntil([&] { return !channel.IsPlaying(); }, (kSeconds + 5) * 1000);
+  }
+}
+BENCHMARK(BM_ChannelStream)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Prints the channel's cost as a multiple of the bare decode, measured in this run.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    auto bare = cpu_.find("BM_BareDecode/process_time");
+    auto chan = cpu_.find("BM_ChannelStream/process_time");
+    if (bare != cpu_.end() && chan != cpu_.end() && bare->second > 0)
+      std::printf("channel streaming / bare decode: %.3fx (target: at most 1.2x)\n", chan->second / bare->second);
+  }
+
+ private:
+  std::map<std::string, double> cpu_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

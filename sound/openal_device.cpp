@@ -1,0 +1,361 @@
+#include "sound/openal_device.h"
+
+#define AL_ALEXT_PROTOTYPES
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sonaru {
+
+namespace {
+
+constexpr int kPumpPeriodMs = 5;
+
+// Makes the library's context current on this thread for the scope of one device call.
+class ContextScope {
+ public:
+  explicit ContextScope(ALCcontext* context) : context_(context), previous_(alcGetThreadContext()) {
+    if (previous_ != context_) alcSetThreadContext(context_);
+  }
+  ~ContextScope() {
+    if (previous_ != context_) alcSetThreadContext(previous_);
+  }
+  ContextScope(const ContextScope&) = delete;
+  ContextScope& operator=(const ContextScope&) = delete;
+
+ private:
+  ALCcontext* context_;
+  ALCcontext* previous_;
+};
+
+ALenum al_format(const PcmFormat& f) {
+  if (f.channels == 1) return f.bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+  return f.bits == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
+}
+
+}  // namespace
+
+class OpenAlDevice::Buffer_ : public AudioBuffer {
+ public:
+  Buffer_(OpenAlDevice& device, const PcmFormat& format, int bytes)
+      : AudioBuffer(format, bytes), device_(device), memory_(size_t(bytes)), format_(al_format(format)) {
+    std::lock_guard<std::mutex> lk(device_.mutex_);
+    ContextScope scope(device_.context_);
+    alGetError();
+    alGenSources(1, &source_);
+    alGenBuffers(2, al_buffers_);
+    ok_ = alGetError() == AL_NO_ERROR;
+    if (ok_) {
+      alSourcei(source_, AL_SOURCE_RELATIVE, AL_TRUE);
+      alSource3f(source_, AL_POSITION, 0.f, 0.f, 0.f);
+      if (device_.direct_channels_) alSourcei(source_, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    }
+    device_.live_.push_back(this);
+  }
+
+  ~Buffer_() override {
+    std::lock_guard<std::mutex> lk(device_.mutex_);
+    ContextScope scope(device_.context_);
+    if (ok_) {
+      alSourceStop(source_);
+      alSourcei(source_, AL_BUFFER, 0);
+      alDeleteSources(1, &source_);
+      alDeleteBuffers(2, al_buffers_);
+    }
+    device_.live_.erase(std::find(device_.live_.begin(), device_.live_.end(), this));
+  }
+
+  bool ok() const { return ok_; }
+
+  int Lock(int offset, int bytes, uint8_t** p1, int* n1, uint8_t** p2, int* n2) override {
+    *p1 = *p2 = nullptr;
+    *n1 = *n2 = 0;
+    const int size = Bytes();
+    if (offset < 0 || offset >= size || bytes < 0 || bytes > size) return kDeviceFailed;
+    const int first = std::min(bytes, size - offset);
+    *p1 = memory_.data() + offset;
+    *n1 = first;
+    if (bytes > first) {
+      *p2 = memory_.data();
+      *n2 = bytes - first;
+    }
+    return kDeviceOk;
+  }
+
+  int Unlock(uint8_t* p1, int n1, uint8_t* p2, int n2) override {
+    std::lock_guard<std::mutex> lk(device_.mutex_);
+    ContextScope scope(device_.context_);
+    if (mode_ != Mode::kHalves) return kDeviceOk;
+    auto touch = [&](uint8_t* p, int n) {
+      if (!p || n <= 0) return;
+      const int begin = int(p - memory_.data());
+      for (int h = 0; h < 2; ++h) {
+        const int hb = h * Half();
+        if (begin < hb + Half() && begin + n > hb && awaiting_[h]) QueueHalf(h);
+      }
+    };
+    touch(p1, n1);
+    touch(p2, n2);
+    // A source that ran dry while its refill was late goes on as soon as the refill is here.
+    if (playing_ && SourceState() == AL_STOPPED && queued_count_ > 0) alSourcePlay(source_);
+    return kDeviceOk;
+  }
+
+  int Restore() override { return kDeviceOk; }
+
+  int Play(bool looping) override {
+    std::lock_guard<std::mutex> lk(device_.mutex_);
+    if (!ok_) return kDeviceFailed;
+    ContextScope scope(device_.context_);
+    if (playing_) return kDeviceOk;
+    const ALint state = SourceState();
+    if (started_ && state == AL_PAUSED) {
+      alSourcePlay(source_);
+      playing_ = true;
+      return kDeviceOk;
+    }
+    if (started_ && mode_ == Mode::kHalves) {
+      // Stopped while dry: the pump has already asked for the refills that restart it.
+      playing_ = true;
+      if (queued_count_ > 0) alSourcePlay(source_);
+      return kDeviceOk;
+    }
+    alSourceStop(source_);
+    alSourcei(source_, AL_BUFFER, 0);
+    queued_count_ = 0;
+    awaiting_[0] = awaiting_[1] = false;
+    last_offset_ = 0;
+    if (looping && HasStreamingPositions()) {
+      mode_ = Mode::kHalves;
+      alSourcei(source_, AL_LOOPING, AL_FALSE);
+      // The first half holds the primed data; the second waits for the refill that the
+      // notification at offset 0 asks for.
+      QueueHalf(0);
+      awaiting_[1] = true;
+    } else {
+      mode_ = looping ? Mode::kLooping : Mode::kOnce;
+      const int usable = Bytes() / Format().block_align * Format().block_align;
+      alBufferData(al_buffers_[0], format_, memory_.data(), usable, ALsizei(Format().rate));
+      alSourcei(source_, AL_BUFFER, ALint(al_buffers_[0]));
+      alSourcei(source_, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+    }
+    alSourcePlay(source_);
+    started_ = true;
+    playing_ = true;
+    Raise(0);
+    return kDeviceOk;
+  }
+
+  int Stop() override {
+    std::lock_guard<std::mutex> lk(device_.mutex_);
+    ContextScope scope(device_.context_);
+    if (ok_ && started_) alSourcePause(source_);
+    playing_ = false;
+    Raise(kOffsetStop);
+    return kDeviceOk;
+  }
+
+  int SetVolume(int millibels) override {
+    std::lock_guard<std::mutex> lk(device_.mutex_);
+    if (!ok_) return kDeviceFailed;
+    ContextScope scope(device_.context_);
+    const int mb = std::clamp(millibels, -10000, 0);
+    alSourcef(source_, AL_GAIN, float(std::pow(10.0, mb / 2000.0)));
+    return kDeviceOk;
+  }
+
+  int GetCurrentPosition(int* play, int* write) override {
+    std::lock_guard<std::mutex> lk(device_.mutex_);
+    ContextScope scope(device_.context_);
+    ALint offset = 0;
+    if (ok_) alGetSourcei(source_, AL_BYTE_OFFSET, &offset);
+    if (mode_ == Mode::kHalves) offset = (head_half_ * Half() + offset) % std::max(1, Bytes());
+    *play = *write = offset;
+    return kDeviceOk;
+  }
+
+  int SetNotificationPositions(const std::vector<PositionNotify>& positions) override {
+    std::lock_guard<std::mutex> lk(device_.mutex_);
+    positions_ = positions;
+    return kDeviceOk;
+  }
+
+  // Called by the pump with the device's mutex held and the context current.
+  void Serve() {
+    if (!ok_ || !started_) return;
+    if (mode_ == Mode::kHalves) {
+      ALint processed = 0;
+      alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
+      while (processed-- > 0) {
+        ALuint id = 0;
+        alSourceUnqueueBuffers(source_, 1, &id);
+        const int h = id == al_buffers_[0] ? 0 : 1;
+        --queued_count_;
+        awaiting_[h] = true;
+        head_half_ = 1 - h;
+        // The end of the first half is the half position; the end of the second, a wrap.
+        Raise(h == 0 ? Half() : 0);
+      }
+      return;
+    }
+    if (!playing_ || mode_ != Mode::kOnce) return;
+    ALint offset = 0;
+    alGetSourcei(source_, AL_BYTE_OFFSET, &offset);
+    if (SourceState() == AL_STOPPED) {
+      RaiseBetween(last_offset_, Bytes());
+      playing_ = false;
+      started_ = false;
+      Raise(kOffsetStop);
+      return;
+    }
+    RaiseBetween(last_offset_, offset);
+    last_offset_ = std::max<int>(last_offset_, offset);
+  }
+
+ private:
+  enum class Mode { kNone, kOnce, kLooping, kHalves };
+
+  int Half() const { return Bytes() / 2; }
+
+  ALint SourceState() {
+    ALint state = AL_INITIAL;
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    return state;
+  }
+
+  bool HasStreamingPositions() const {
+    bool zero = false, half = false;
+    for (const PositionNotify& p : positions_) {
+      zero |= p.offset == 0;
+      half |= p.offset == Half();
+    }
+    return zero && half;
+  }
+
+  void QueueHalf(int h) {
+    alBufferData(al_buffers_[h], format_, memory_.data() + size_t(h) * Half(), Half(), ALsizei(Format().rate));
+    alSourceQueueBuffers(source_, 1, &al_buffers_[h]);
+    awaiting_[h] = false;
+    ++queued_count_;
+  }
+
+  void Raise(int offset) {
+    for (const PositionNotify& p : positions_)
+      if (p.offset == offset && p.events) p.events->Signal(p.slot);
+  }
+
+  void RaiseBetween(int from, int to) {
+    for (const PositionNotify& p : positions_)
+      if (p.offset != kOffsetStop && p.offset > from && p.offset <= to && p.events) p.events->Signal(p.slot);
+  }
+
+  OpenAlDevice& device_;
+  std::vector<uint8_t> memory_;
+  ALenum format_;
+  ALuint source_ = 0;
+  ALuint al_buffers_[2] = {0, 0};
+  bool ok_ = false;
+  Mode mode_ = Mode::kNone;
+  bool playing_ = false;  // playing as the channel sees it: started and not stopped
+  bool started_ = false;  // the source holds a position to resume from
+  bool awaiting_[2] = {false, false};  // a half that has played and waits for its refill
+  int queued_count_ = 0;
+  int head_half_ = 0;
+  int last_offset_ = 0;
+  std::vector<PositionNotify> positions_;
+};
+
+OpenAlDevice::OpenAlDevice(const Options& options)
+    : options_(options), clock_(options.clock ? options.clock : &system_sound_clock()) {}
+
+OpenAlDevice::~OpenAlDevice() { Close(); }
+
+int OpenAlDevice::Open() {
+  Close();
+  if (options_.loopback) {
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return kDeviceFailed;
+    device_ = alcLoopbackOpenDeviceSOFT(nullptr);
+  } else {
+    device_ = alcOpenDevice(nullptr);
+  }
+  if (!device_) return kDeviceFailed;
+  if (!alcIsExtensionPresent(device_, "ALC_EXT_thread_local_context")) {
+    Close();
+    return kDeviceFailed;
+  }
+  const ALCint loopback_attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
+                                   ALC_FREQUENCY, 44100, 0};
+  const ALCint attrs[] = {ALC_FREQUENCY, 44100, 0};
+  context_ = alcCreateContext(device_, options_.loopback ? loopback_attrs : attrs);
+  if (!context_) {
+    Close();
+    return kDeviceFailed;
+  }
+  {
+    ContextScope scope(context_);
+    direct_channels_ = alIsExtensionPresent("AL_SOFT_direct_channels");
+  }
+  if (!options_.loopback) {
+    quit_ = false;
+    pump_ = std::thread([this] { PumpLoop(); });
+  }
+  return kDeviceOk;
+}
+
+void OpenAlDevice::Close() {
+  if (pump_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lk(pump_mutex_);
+      quit_ = true;
+    }
+    pump_cv_.notify_all();
+    pump_.join();
+  }
+  if (context_) {
+    if (alcGetThreadContext() == context_) alcSetThreadContext(nullptr);
+    alcDestroyContext(context_);
+  }
+  context_ = nullptr;
+  if (device_) alcCloseDevice(device_);
+  device_ = nullptr;
+}
+
+int OpenAlDevice::SetPrimaryFormat(const PcmFormat& format) {
+  // The context mixes at 44100 Hz, asked for when it was created; a format it cannot take
+  // is refused.
+  return format.rate == 44100 && playable_format(format) ? kDeviceOk : kDeviceFailed;
+}
+
+std::unique_ptr<AudioBuffer> OpenAlDevice::CreateBuffer(const PcmFormat& format, int bytes) {
+  if (!context_ || bytes <= 0 || !playable_format(format)) return nullptr;
+  auto buffer = std::make_unique<Buffer_>(*this, format, bytes);
+  if (!buffer->ok()) return nullptr;
+  return buffer;
+}
+
+void OpenAlDevice::PumpLoop() {
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lk(pump_mutex_);
+      pump_cv_.wait_for(lk, std::chrono::milliseconds(kPumpPeriodMs), [&] { return quit_; });
+      if (quit_) return;
+    }
+    std::lock_guard<std::mutex> lk(mutex_);
+    PumpLocked();
+  }
+}
+
+void OpenAlDevice::PumpLocked() {
+  ContextScope scope(context_);
+  for (Buffer_* b : live_) b->Serve();
+}
+
+void OpenAlDevice::Render(int16_t* out, int frames) {
+  std::lock_guard<std::mutex> lk(mutex_);
+  if (!device_) return;
+  alcRenderSamplesSOFT(device_, out, frames);
+  PumpLocked();
+}
+
+}  // namespace sonaru

@@ -1,0 +1,73 @@
+#pragma once
+// The audio device over OpenAL Soft. The library opens its own device and context and makes
+// that context current only on the thread of each call (alcSetThreadContext), restoring the
+// thread's previous one, so that another OpenAL user in the process (the movie player) and
+// this library never take each other's context.
+//
+// A buffer is a block of memory that Lock hands out, played through one AL source. Played
+// once or looping without notifications, the whole block is one AL buffer. Looping with
+// notifications at offset 0 and at the half (streaming), each half is an AL buffer of its
+// own: a pump polls the processed halves every few milliseconds, unqueues them and raises the
+// notification of the position reached; a half is queued again only when its refill is
+// unlocked, so no cleared or stale half ever plays. A source that ran dry is restarted when
+// a refill arrives; a deliberate stop is a pause, which keeps the position.
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "sound/audio_device.h"
+#include "sound/sound_clock.h"
+
+namespace sonaru {
+
+class OpenAlDevice : public AudioDevice {
+ public:
+  struct Options {
+    // Render into memory (ALC_SOFT_loopback) instead of a sound card; nothing plays until
+    // Render is called, and there is no pump thread.
+    bool loopback = false;
+    // The clock of the library's threads; the system clock when null.
+    SoundClock* clock = nullptr;
+  };
+
+  OpenAlDevice() : OpenAlDevice(Options{}) {}
+  explicit OpenAlDevice(const Options& options);
+  ~OpenAlDevice() override;
+
+  int Open() override;
+  int SetPrimaryFormat(const PcmFormat& format) override;
+  std::unique_ptr<AudioBuffer> CreateBuffer(const PcmFormat& format, int bytes) override;
+  SoundClock& Clock() override { return *clock_; }
+
+  // Loopback only: mixes `frames` frames of 44100 Hz 16-bit stereo into `out`, then serves
+  // the buffers once as the pump does.
+  void Render(int16_t* out, int frames);
+
+ private:
+  class Buffer_;
+  friend class Buffer_;
+  void PumpLoop();
+  void PumpLocked();
+  void Close();
+
+  Options options_;
+  SoundClock* clock_;
+  ALCdevice* device_ = nullptr;
+  ALCcontext* context_ = nullptr;
+  bool direct_channels_ = false;
+  std::mutex mutex_;  // every AL call and every buffer's state
+  std::vector<Buffer_*> live_;
+  std::thread pump_;
+  std::mutex pump_mutex_;
+  std::condition_variable pump_cv_;
+  bool quit_ = false;
+};
+
+}  // namespace sonaru

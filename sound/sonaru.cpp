@@ -1,1 +1,0 @@
-// Sonaru, the sound library. Its exports are declared in sonaru.h.

@@ -1,0 +1,206 @@
+// The OpenAL Soft device: on the null backend as in CI, and rendering into memory through
+// the loopback device to check what is really heard.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "sound/openal_device.h"
+#include "tests/sound/sound_fixtures.h"
+#include "tests/support/temp_dir.h"
+#include "tools/wave_writer.h"
+
+extern char** environ;
+
+using namespace sonaru;
+using namespace sound_test;
+using testing_support::TempDir;
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// A channel on the loopback device; the manual clock tells when its threads have settled.
+struct LoopbackRig {
+  ManualSoundClock clock;
+  OpenAlDevice device{OpenAlDevice::Options{true, &clock}};
+  SoundContext owner;
+  SoundChannel channel;
+  std::vector<int16_t> out;
+
+  LoopbackRig() {
+    EXPECT_EQ(device.Open(), kDeviceOk);
+    channel.Attach(&device, &owner);
+  }
+  // Renders in steps of 10 ms, letting the stream thread refill after each step.
+  void Render(int ms) {
+    for (int i = 0; i < ms / 10; ++i) {
+      std::vector<int16_t> chunk(441 * 2);
+      device.Render(chunk.data(), 441);
+      clock.WaitIdle();
+      out.insert(out.end(), chunk.begin(), chunk.end());
+    }
+  }
+  // Renders until the channel ends, and 100 ms more for the mixer's latency.
+  void RenderToEnd(int limit_ms) {
+    for (int t = 0; t < limit_ms && channel.IsPlaying(); t += 10) Render(10);
+    Render(100);
+  }
+};
+
+// The mixer dithers its 16-bit output: a sample heard is the one played, within 2.
+constexpr int kDither = 2;
+
+bool near(const int16_t* a, const int16_t* b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (std::abs(a[i] - b[i]) > kDither) return false;
+  return true;
+}
+
+// The mixer's latency in samples: where the output starts to follow `sound`; -1 if never.
+int find_lag(const std::vector<int16_t>& out, const std::vector<int16_t>& sound) {
+  for (size_t lag = 0; lag + 2000 <= out.size() && lag < 8192; lag += 2)
+    if (near(out.data() + lag, sound.data(), 2000)) return int(lag);
+  return -1;
+}
+
+// The first sample (from `from`) that is not silence, in output order.
+size_t first_sound(const std::vector<int16_t>& out, size_t from) {
+  while (from < out.size() && std::abs(out[from]) <= kDither) ++from;
+  return from;
+}
+
+// A pattern within a quarter of full scale: near full scale the mixer's output limiter would
+// change it.
+Bytes quiet_pattern(int frames, int seed) {
+  Bytes b = pattern_pcm(frames, 2, 16, seed);
+  for (size_t i = 0; i + 1 < b.size(); i += 2) {
+    int16_t v = int16_t(b[i] | (b[i + 1] << 8));
+    v = int16_t(v / 4);
+    if (v == 0) v = 1;
+    b[i] = uint8_t(v);
+    b[i + 1] = uint8_t(uint16_t(v) >> 8);
+  }
+  return b;
+}
+
+std::vector<int16_t> samples_of(const Bytes& b) {
+  std::vector<int16_t> s(b.size() / 2);
+  std::memcpy(s.data(), b.data(), s.size() * 2);
+  return s;
+}
+
+}  // namespace
+
+TEST(OpenAlDevice, NullBackendCreatesOnlyPlayableBuffers) {
+  OpenAlDevice device;
+  ASSERT_EQ(device.Open(), kDeviceOk);
+  EXPECT_EQ(device.SetPrimaryFormat(PcmFormat{}), kDeviceOk);
+  struct Case {
+    const char* name;
+    PcmFormat format;
+    int bytes;
+    bool made;
+  } cases[] = {
+      {"16-bit stereo", PcmFormat{}, 352800, true},
+      {"8-bit mono", PcmFormat{1, 1, 22050, 22050, 1, 8}, 44100, true},
+      {"no bytes", PcmFormat{}, 0, false},
+      {"24-bit", PcmFormat{1, 2, 44100, 264600, 6, 24}, 1000, false},
+      {"three channels", PcmFormat{1, 3, 44100, 264600, 6, 16}, 1000, false},
+      {"byte rate that does not match", PcmFormat{1, 2, 44100, 1000, 4, 16}, 1000, false},
+      {"not PCM", PcmFormat{2, 2, 44100, 176400, 4, 16}, 1000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(device.CreateBuffer(c.format, c.bytes) != nullptr, c.made);
+  }
+}
+
+// Streaming crosses several refills; what comes out is the sound, sample for sample.
+TEST(OpenAlDevice, StreamingRendersWithoutAGap) {
+  TempDir dir;
+  const Bytes data = quiet_pattern(4 * kRate + 1234, 21);
+  dir.Write("m.wav", tools::pcm_wave(kRate, 2, 16, data));
+  LoopbackRig rig;
+  ASSERT_EQ(play_sound(rig.channel, dir.File("m.wav"), 0, 0, 1), 0);
+  ASSERT_TRUE(rig.channel.Streaming);
+  rig.RenderToEnd(8000);
+  EXPECT_FALSE(rig.channel.IsPlaying());
+  const std::vector<int16_t> sound = samples_of(data);
+  const int lag = find_lag(rig.out, sound);
+  ASSERT_GE(lag, 0);
+  ASSERT_GE(rig.out.size(), lag + sound.size());
+  EXPECT_TRUE(near(rig.out.data() + lag, sound.data(), sound.size())) << "four refills, and no gap or stale half";
+  EXPECT_EQ(first_sound(rig.out, lag + sound.size()), rig.out.size()) << "silence after the end";
+}
+
+TEST(OpenAlDevice, PauseKeepsThePosition) {
+  TempDir dir;
+  const Bytes data = quiet_pattern(3 * kRate, 22);
+  dir.Write("m.wav", tools::pcm_wave(kRate, 2, 16, data));
+  LoopbackRig rig;
+  SoundChannel& ch = rig.channel;
+  ASSERT_EQ(play_sound(ch, dir.File("m.wav"), 0, 0, 1), 0);
+  rig.Render(1300);
+  ch.Pause();
+  const size_t paused_at = rig.out.size();
+  rig.Render(500);
+  EXPECT_TRUE(ch.IsPlaying());
+  const size_t resumed_at = rig.out.size();
+  ch.Resume();
+  rig.RenderToEnd(5000);
+  EXPECT_FALSE(ch.IsPlaying());
+  // What was heard, after the mixer's latency: the sound up to the pause, the pause's
+  // silence, then the rest of the sound from where it stopped.
+  const std::vector<int16_t> sound = samples_of(data);
+  const int lag = find_lag(rig.out, sound);
+  ASSERT_GE(lag, 0);
+  EXPECT_TRUE(near(rig.out.data() + lag, sound.data(), paused_at));
+  EXPECT_EQ(first_sound(rig.out, paused_at + size_t(lag)), resumed_at + size_t(lag)) << "silent while paused";
+  ASSERT_GE(rig.out.size(), resumed_at + lag + sound.size() - paused_at);
+  EXPECT_TRUE(near(rig.out.data() + resumed_at + lag, sound.data() + paused_at, sound.size() - paused_at));
+}
+
+TEST(OpenAlDevice, WholeBufferSoundEndsAtItsData) {
+  TempDir dir;
+  const Bytes data = quiet_pattern(kRate / 2, 23);
+  dir.Write("e.wav", tools::pcm_wave(kRate, 2, 16, data));
+  LoopbackRig rig;
+  ASSERT_EQ(play_sound(rig.channel, dir.File("e.wav"), 0, 0, 1), 0);
+  EXPECT_FALSE(rig.channel.Streaming);
+  rig.RenderToEnd(3000);
+  EXPECT_FALSE(rig.channel.IsPlaying());
+  EXPECT_LT(rig.out.size(), size_t(kRate) * 2 * 3 / 4) << "it ends at the end of its data, not of the buffer";
+  const std::vector<int16_t> sound = samples_of(data);
+  const int lag = find_lag(rig.out, sound);
+  ASSERT_GE(lag, 0);
+  EXPECT_TRUE(near(rig.out.data() + lag, sound.data(), sound.size()));
+}
+
+// Run in a child process of its own: OpenAL reads its driver list once per process.
+TEST(OpenAlDevice, NoDriverFailsCleanly) {
+  if (std::getenv("GKESO_SOUND_CHILD")) {
+    OpenAlDevice device;
+    EXPECT_EQ(device.Open(), kDeviceFailed);
+    EXPECT_EQ(device.CreateBuffer(PcmFormat{}, 1000), nullptr);
+    return;
+  }
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "ALSOFT_DRIVERS=", 15) != 0) env.push_back(*e);
+  env.push_back("ALSOFT_DRIVERS=no-such-driver");
+  env.push_back("GKESO_SOUND_CHILD=1");
+  std::vector<char*> envp;
+  for (std::string& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::string filter = "--gtest_filter=OpenAlDevice.NoDriverFailsCleanly";
+  char exe[] = "/proc/self/exe";
+  char* argv[] = {exe, filter.data(), nullptr};
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, exe, nullptr, nullptr, argv, envp.data()), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}

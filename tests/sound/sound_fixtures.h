@@ -1,0 +1,60 @@
+#pragma once
+// Sounds for the sound library's tests, made in the test itself: PCM patterns, Ogg Vorbis
+// streams (libvorbisenc), compressed waves (libsndfile), reference decodes, and a channel
+// on the fake device.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sound/fake_audio_device.h"
+#include "sound/sound_channel.h"
+#include "sound/sound_context.h"
+
+namespace sound_test {
+
+using Bytes = std::vector<uint8_t>;
+
+// `frames` frames of a pattern that never repeats within 2^16 samples, distinct per seed,
+// so that a gap, a repeat or a stale block shows in a byte comparison. 8-bit samples avoid
+// 0x80 so that silence is told apart.
+Bytes pattern_pcm(int frames, int channels, int bits, int seed);
+// A sine of 16-bit samples.
+std::vector<int16_t> sine(int frames, int channels, int rate, double hz, double amplitude = 0.4);
+Bytes to_bytes(const std::vector<int16_t>& samples);
+
+// An Ogg Vorbis stream of the 16-bit interleaved samples.
+Bytes encode_ogg(const std::vector<int16_t>& samples, int channels, int rate, int serial = 1);
+// libvorbisfile's own decode of a whole stream in memory, 16-bit little-endian.
+Bytes decode_ogg(const Bytes& stream);
+
+// A WAVE written by libsndfile with the subformat (SF_FORMAT_IMA_ADPCM, ...).
+Bytes sndfile_wave(int subformat, const std::vector<int16_t>& samples, int channels, int rate);
+// libsndfile's own decode of such a wave to 16-bit samples.
+std::vector<int16_t> sndfile_decode(const Bytes& wave, int* channels = nullptr, int* rate = nullptr);
+
+// Silence bytes of a format.
+Bytes silence(int bytes, int bits);
+
+// A channel on a fake device, with an owner for its volumes. Destroyed channel first.
+struct Rig {
+  sonaru::FakeAudioDevice device;
+  sonaru::SoundContext owner;
+  sonaru::SoundChannel channel;
+  Rig() { channel.Attach(&device, &owner); }
+  // Advances until the channel stops playing, at most limit_ms; returns the time taken.
+  uint32_t RunToEnd(uint32_t limit_ms = 60000) {
+    return device.AdvanceUntil([&] { return !channel.IsPlaying(); }, limit_ms);
+  }
+  // The bytes played by the last buffer created.
+  Bytes Played() { return device.Buffer(device.BufferCount() - 1).played; }
+};
+
+// Opens, creates the two-second buffer and plays, as an effect is played.
+int play_sound(sonaru::SoundChannel& channel, const std::string& file, int offset, int length, int repeat);
+
+// True when `played` is `audio` followed only by silence of `bits`.
+::testing::AssertionResult audio_then_silence(const Bytes& played, const Bytes& audio, int bits);
+
+}  // namespace sound_test
