@@ -40,8 +40,7 @@ void WriteBitmapInfoHeader(const BITMAPINFOHEADER& h, uint8_t* p) {
 
 int32_t ToFixed16(double x) { return int32_t(std::trunc(x * 65536.0)); }
 
-namespace {
-void set_masks(RGBQUAD* colors) {
+void SetBitFieldMasks(RGBQUAD* colors) {
   // Red 0x00FF0000, green 0x0000FF00, blue 0x000000FF, stored as little-endian dwords.
   const uint32_t masks[3] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};
   for (int i = 0; i < 3; ++i) {
@@ -50,7 +49,18 @@ void set_masks(RGBQUAD* colors) {
     colors[i] = RGBQUAD{b[0], b[1], b[2], b[3]};
   }
 }
-}  // namespace
+
+BITMAPINFOHEADER CreatedInfoHeader(int32_t width, int32_t height, int bits, int32_t stride) {
+  BITMAPINFOHEADER h{};
+  h.biSize = 40;
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = uint16_t(bits);
+  h.biCompression = BI_RGB;
+  h.biSizeImage = uint32_t(stride) * uint32_t(height);
+  return h;
+}
 
 TDIBUnit::TDIBUnit() = default;
 
@@ -69,6 +79,13 @@ void TDIBUnit::ReleasePixels() {
 
 void TDIBUnit::AllocatePlain(size_t bytes) {
   Memory = new uint8_t[bytes]();
+  MemorySize = bytes;
+  Pixels = Memory;
+}
+
+void TDIBUnit::AdoptPlain(std::unique_ptr<uint8_t[]> block, size_t bytes) {
+  ReleasePixels();
+  Memory = block.release();
   MemorySize = bytes;
   Pixels = Memory;
 }
@@ -98,18 +115,11 @@ void TDIBUnit::Create(int32_t width, int32_t height, int32_t bits) {
       break;
   }
   Stride = (Width * BytesPerPixel + 3) & ~3;
-  Info = BITMAPINFOHEADER{};
-  Info.biSize = 40;
-  Info.biWidth = Width;
-  Info.biHeight = Height;
-  Info.biPlanes = 1;
-  Info.biBitCount = uint16_t(bits);
-  Info.biCompression = BI_RGB;
-  Info.biSizeImage = uint32_t(Stride) * uint32_t(Height);
+  Info = CreatedInfoHeader(Width, Height, bits, Stride);
   if (bits == 32) {
     Info.biCompression = BI_BITFIELDS;
     Info.biClrUsed = 12;
-    set_masks(Colors);
+    SetBitFieldMasks(Colors);
   }
   size_t bytes = size_t(Height + 1) * size_t(Stride);
   if (UseDIBSection) {

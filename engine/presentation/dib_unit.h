@@ -46,6 +46,14 @@ constexpr uint32_t BI_BITFIELDS = 3;
 BITMAPINFOHEADER ReadBitmapInfoHeader(const uint8_t* p);
 void WriteBitmapInfoHeader(const BITMAPINFOHEADER& h, uint8_t* p);
 
+// The colour masks of 32-bit units in the first three entries: red 0x00FF0000, green
+// 0x0000FF00, blue 0x000000FF.
+void SetBitFieldMasks(RGBQUAD* colors);
+
+// The header that Create gives a plain unit of the given size and depth (masks and palette
+// aside): biSize 40, one plane, BI_RGB, biSizeImage stride x height.
+BITMAPINFOHEADER CreatedInfoHeader(int32_t width, int32_t height, int bits, int32_t stride);
+
 // Inclusive rectangle; empty while MaxX < MinX.
 struct TDirtyRect {
   int32_t MinX = 2000, MinY = 2000, MaxX = 0, MaxY = 0;
@@ -110,8 +118,11 @@ class TDIBUnit {
   uint16_t GetBitCount() const { return Info.biBitCount; }
   void Clear();
 
-  // Picture loaders: the picture starts at the handle's position. The handle is taken by
-  // reference so that closing it also marks it closed (-1) at the caller.
+  // Picture loaders ("BM", "BC" and JPEG records): the picture starts at the handle's
+  // position, and an open handle is left at the record's end. The handle is taken by
+  // reference so that closing it also marks it closed (-1) at the caller. A JPEG is decoded
+  // only with its entry size. A record whose header does not describe a loadable picture
+  // leaves the unit unchanged.
   void LoadFromHandle(int& handle);
   void LoadFromHandleSized(int& handle, uint32_t size);
   void LoadFromHandleAndClose(int& handle);
@@ -123,4 +134,7 @@ class TDIBUnit {
 
  private:
   void LoadImage(int& handle, uint32_t size, bool close);
+  void LoadJpeg(int& handle, int64_t start, uint32_t size, bool close);
+  // Replaces the pixels by a plain block that the unit takes over.
+  void AdoptPlain(std::unique_ptr<uint8_t[]> block, size_t bytes);
 };

@@ -11,6 +11,9 @@
 #include "tools/bal_writer.h"
 #include "tools/scn_asm.h"
 #include "tools/movie_writer.h"
+#include "tools/bitmap_writer.h"
+#include "tools/jpeg_writer.h"
+#include "tools/tx0_encoder.h"
 
 namespace {
 
@@ -83,6 +86,46 @@ Seeds movie_stream_seeds() {
   return s;
 }
 
+// Small pictures of every kind, with patterns that give the TX0 stream all its references.
+std::vector<uint8_t> seed_pixels(size_t n, uint32_t salt) {
+  std::vector<uint8_t> px(n);
+  for (size_t i = 0; i < n; ++i) px[i] = uint8_t((i % 7 < 3 ? i / 9 : i * salt) + salt);
+  return px;
+}
+
+Seeds image_load_seeds() {
+  Seeds s;
+  std::vector<uint8_t> set;
+  for (int bits : {8, 16, 24, 32}) {
+    tools::BitmapWriter w(9, 5, bits);
+    w.Pixels() = seed_pixels(w.Pixels().size(), uint32_t(bits));
+    w.Position(-3, 4);
+    if (bits == 8) w.Palette(std::vector<uint8_t>(64, 0x40), 16);
+    s.push_back(w.BuildBM());
+    s.push_back(w.BuildBC());
+    set.insert(set.end(), s[s.size() - 2].begin(), s[s.size() - 2].end());
+    set.insert(set.end(), s.back().begin(), s.back().end());
+  }
+  s.push_back(set);
+  const std::vector<uint8_t> rgb = seed_pixels(16 * 8 * 3, 5);
+  s.push_back(tools::EncodeJpeg(rgb.data(), 16, 8));
+  s.push_back(tools::EncodeJpeg(rgb.data(), 16, 8, {75, true, tools::JpegOptions::kColour}));
+  return s;
+}
+
+Seeds tx0_seeds() {
+  Seeds s;
+  const int shapes[][2] = {{2400, 4}, {40, 12}, {12, 30}, {3, 20}, {1, 16}};
+  for (const auto& shape : shapes) {
+    const std::vector<uint8_t> px = seed_pixels(size_t(shape[0]) * size_t(shape[1]), uint32_t(shape[0]));
+    s.push_back(tools::EncodeTX0(px, shape[0], shape[1]));
+  }
+  // Every opcode family by hand: literal, near, counted near, far, rows above.
+  s.push_back({'T', 'X', '0', '4', 8, 0, 4, 0, 1, 2, 0xE5, 3, 4, 5, 6, 7, 8, 0x00, 0x07, 6, 0xC3, 9, 5,
+               0x60, 0x63, 8, 0xA0, 0xA3, 7, 0x7C, 0x40});
+  return s;
+}
+
 void write_seeds(const std::string& root, const std::string& target, const Seeds& seeds) {
   std::string dir = root + "/" + target;
   ::mkdir(dir.c_str(), 0755);
@@ -105,5 +148,7 @@ int main(int argc, char** argv) {
   write_seeds(root, "bal_fuzz", bal_seeds());
   write_seeds(root, "scn_dispatch_fuzz", scn_dispatch_seeds());
   write_seeds(root, "movie_stream_fuzz", movie_stream_seeds());
+  write_seeds(root, "image_load_fuzz", image_load_seeds());
+  write_seeds(root, "tx0_fuzz", tx0_seeds());
   return 0;
 }
