@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/cp932.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -194,6 +195,22 @@ TDIBUnit* TDIBBox::NewLayerDIB(int32_t width, int32_t height, const std::string&
   return AddLayer(width, height, name, true);
 }
 
+TDIBUnit* TDIBBox::LoadLayer(int& handle, const std::string& name) {
+  auto unit = std::make_unique<TDIBUnit>();
+  unit->LoadFromHandle(handle);
+  unit->Name = name;
+  Layers.push_back(std::move(unit));
+  return Layers.back().get();
+}
+
+TDIBUnit* TDIBBox::LoadLayerSized(int& handle, uint32_t size, const std::string& name) {
+  auto unit = std::make_unique<TDIBUnit>();
+  unit->LoadFromHandleSized(handle, size);
+  unit->Name = name;
+  Layers.push_back(std::move(unit));
+  return Layers.back().get();
+}
+
 void TDIBBox::DeleteLayer(TDIBUnit* unit) {
   for (auto it = Layers.begin(); it != Layers.end(); ++it)
     if (it->get() == unit) {
@@ -216,6 +233,22 @@ void TDIBBox::CopySameFormat(TDIBUnit* dst, TDIBUnit* src) {
 }
 
 // ---- Image-unit registry --------------------------------------------------------------
+
+TDIBUnit* TDIBBox::LoadImageUnit(int& handle, const std::string& name) {
+  auto unit = std::make_unique<TDIBUnit>();
+  unit->LoadFromHandleAndClose(handle);
+  unit->X = unit->Y = 0;
+  unit->Name = platform::ansi_upper_case(name);
+  ImageUnits.push_back(std::move(unit));
+  return ImageUnits.back().get();
+}
+
+TDIBUnit* TDIBBox::LoadImageUnitFile(const std::string& path) {
+  int handle = platform::file_open_read(path);
+  if (handle < 0) return nullptr;
+  size_t sep = platform::last_path_separator(path);
+  return LoadImageUnit(handle, sep == std::string::npos ? path : path.substr(sep + 1));
+}
 
 TDIBUnit* TDIBBox::FindImageUnit(const std::string& name) {
   const std::string key = platform::ansi_upper_case(name);

@@ -154,12 +154,20 @@ class TDIBBox {
   // ---- Layers -------------------------------------------------------------------------
   TDIBUnit* NewLayer(int32_t width, int32_t height, const std::string& name);
   TDIBUnit* NewLayerDIB(int32_t width, int32_t height, const std::string& name);
+  // A unit loaded from the open handle, which stays open (size: the entry's, for JPEG data).
+  TDIBUnit* LoadLayer(int& handle, const std::string& name);
+  TDIBUnit* LoadLayerSized(int& handle, uint32_t size, const std::string& name);
   void DeleteLayer(TDIBUnit* unit);
   // Whole pixel blocks between units of one size and format; src null is the screen.
   void CopyUnit(TDIBUnit* dst, TDIBUnit* src);
   void CopySameFormat(TDIBUnit* dst, TDIBUnit* src);
 
   // ---- Image-unit registry ------------------------------------------------------------
+  // Loads and closes the handle; the unit is registered under AnsiUpperCase(name) at
+  // (0, 0), empty when the picture does not load.
+  TDIBUnit* LoadImageUnit(int& handle, const std::string& name);
+  // A loose file, registered under its file name; null when it cannot be opened.
+  TDIBUnit* LoadImageUnitFile(const std::string& path);
   TDIBUnit* FindImageUnit(const std::string& name);
   void ClearImageUnits();
 

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/file.h"
+#include "tests/support/temp_dir.h"
+#include "tools/bitmap_writer.h"
 
 using platform::FakeGlyphService;
 using platform::MemoryDrawTarget;
@@ -266,4 +269,44 @@ TEST(DIBBox, GlyphOutlinesFitTheWorkBuffer) {
   }
   box->FetchGlyphOutline(box->Screen->DC, 'W', GGO_GRAY8_BITMAP, nullptr);
   EXPECT_EQ(box->GlyphBuffer[39 * 100 + 99], levels[39 * 100 + 99]);
+}
+
+TEST(DIBBox, LoadedImageUnitsAndLayers) {
+  testing_support::TempDir dir;
+  tools::BitmapWriter picture(4, 3, 24);
+  picture.Position(30, 40).SetPixel(1, 2, {9, 8, 7});
+  dir.Write("broken.bmp", {'B', 'M', 0, 0});
+  testing_support::ScopedChdir here(dir.path());
+  ASSERT_TRUE(platform::make_directory("pics"));
+  std::vector<uint8_t> bytes = picture.BuildBM();
+  ASSERT_TRUE(platform::write_whole_file("pics\\MainWin.bmp", bytes.data(), bytes.size()));
+
+  TDIBBox box;
+  TDIBUnit* win = box.LoadImageUnitFile("PICS\\MainWin.bmp");  // named by its file-name part
+  ASSERT_NE(win, nullptr);
+  EXPECT_EQ(win->Name, "MAINWIN.BMP");
+  EXPECT_EQ(win->Width, 4);
+  EXPECT_EQ(win->X, 0);  // registered units sit at (0, 0), whatever the file says
+  EXPECT_EQ(TDIBBox::PixelAddress(win, 1, 2)[2], 7);
+  EXPECT_EQ(box.FindImageUnit("mainwin.bmp"), win);
+  // A picture that does not load is still registered, empty; a missing file is not.
+  TDIBUnit* broken = box.LoadImageUnitFile("broken.bmp");
+  ASSERT_NE(broken, nullptr);
+  EXPECT_EQ(broken->Name, "BROKEN.BMP");
+  EXPECT_EQ(broken->Width, 0);
+  EXPECT_EQ(box.LoadImageUnitFile("missing.bmp"), nullptr);
+  EXPECT_EQ(box.ImageUnits.size(), 2u);
+
+  // Layers leave the handle open, at the record's end.
+  int handle = platform::file_open_read("pics\\MainWin.bmp");
+  ASSERT_GE(handle, 0);
+  TDIBUnit* layer = box.LoadLayer(handle, "PIC3");
+  EXPECT_GE(handle, 0);
+  EXPECT_EQ(layer->Name, "PIC3");
+  EXPECT_EQ(layer->X, 30);
+  EXPECT_EQ(layer->Height, 3);
+  EXPECT_EQ(box.Layers.size(), 1u);
+  platform::file_seek(handle, 0, SEEK_SET);
+  box.LoadImageUnit(handle, "again");
+  EXPECT_EQ(handle, -1);
 }
