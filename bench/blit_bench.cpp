@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/presentation/dib_box.h"
 
@@ -91,9 +92,14 @@ BENCHMARK(BM_Memcpy);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> ns;
+  // The fastest repetition: other work on the machine only ever slows a run down.
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+      auto it = ns.find(r.run_name.function_name);
+      double t = r.GetAdjustedRealTime();
+      if (it == ns.end() || t < it->second) ns[r.run_name.function_name] = t;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -101,7 +107,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=5";
+  args.push_back(repetitions);
+  int n = int(args.size());
+  benchmark::Initialize(&n, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const char* a, const char* b, double target) {

@@ -122,6 +122,13 @@ void TDIBBox::BlitOpaque(TDIBUnit* dst, TDIBUnit* src, int32_t x, int32_t y) {
   if (!ClipBlit(dst, src, x, y)) return;
   const TClipRect c = src->SrcClip;
   const int32_t w = c.right - c.left;
+  if (same && w == src->Width && w == dst->Width && src->Stride == dst->Stride) {
+    // Whole rows of equal layout lie back to back in both units: one block (rows are
+    // bottom-up, so the block starts at the lowest row).
+    RowCopy(PixelAddress(dst, 0, src->ClipY + (c.bottom - 1 - c.top)), PixelAddress(src, 0, c.bottom - 1),
+            size_t(c.bottom - c.top) * size_t(src->Stride));
+    return;
+  }
   for (int32_t r = c.top; r < c.bottom; ++r) {
     uint8_t* d = PixelAddress(dst, src->ClipX, src->ClipY + r - c.top);
     const uint8_t* s = PixelAddress(src, c.left, r);

@@ -84,6 +84,23 @@ TEST(Blit, DrawClipsToTheDestination) {
     }
 }
 
+// Sources as wide as the destination are copied as one block of whole rows.
+TEST(Blit, WholeRowDrawsKeepTheirPlace) {
+  struct Case {
+    int y, top, h, sy;
+  } cases[] = {{0, 0, 6, 0}, {7, 7, 3, 0}, {-2, 0, 4, 2}, {2, 2, 6, 0}};
+  for (int bits : {24, 32})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << bits << " at y " << c.y);
+      Box box(8, 8);
+      auto dst = coded(13, 10, bits, 1, 0x77);
+      auto src = coded(13, 6, bits, 2, 0x55);
+      src->HasAlpha = false;
+      box->Draw(dst.get(), src.get(), 0, c.y);
+      expect_placed(dst.get(), 0, c.top, 13, c.h, 0, c.sy);
+    }
+}
+
 TEST(Blit, SizeOverrideNarrowsTheScreen) {
   struct Case {
     TRect over;
