@@ -88,6 +88,14 @@ std::string resolve_path(std::string_view program_path) {
   return out;
 }
 
+bool path_stays_inside(std::string_view program_path) {
+  if (program_path.empty() || program_path[0] == '/' || program_path[0] == '\\') return false;
+  if (program_path.size() >= 2 && program_path[1] == ':') return false;
+  for (const std::string& part : split_components(program_path))
+    if (part == "..") return false;
+  return true;
+}
+
 int file_open_read(std::string_view program_path) {
   std::string native = resolve_path(program_path);
   int fd;

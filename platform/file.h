@@ -16,6 +16,10 @@ namespace platform {
 // A path that starts with '/' is absolute; every other path is relative to the current
 // directory.
 std::string resolve_path(std::string_view program_path);
+// True for a relative program path none of whose components is "..": a name taken from data
+// files that may only reach below the current directory. A leading separator or a drive
+// letter makes a path absolute.
+bool path_stays_inside(std::string_view program_path);
 
 // Opens for reading; -1 on failure. Reading is shared: others may read and write the file.
 int file_open_read(std::string_view program_path);

@@ -196,6 +196,7 @@ class TScnPlay {
   bool WindowFrameDrawn = false;
   bool ReshowWindows = false;
   uint8_t VoiceRecord[kVoiceRecordSize] = {};
+  int32_t VoiceRecordLength = 0;  // bytes of VoiceRecord that came from the record; zeros follow
   bool GalleryMode = false;
   bool ScenarioListMode = false;
   std::vector<std::string> ChoiceTexts;
@@ -444,14 +445,25 @@ class TScnPlay {
   void SetAutoWait(int32_t v);
   void SetSpareWait(int32_t v);
 
-  // ----- Sound cues (scn_sound.cpp).
+  // ----- Sound cues (scn_sound.cpp). Paths handed to the library are native: the library
+  // opens them as they are.
   void DoVoice(const uint8_t* rec);
   void DoMusic(const uint8_t* rec);
   void DoSoundEffect(const uint8_t* rec);
   void StopMusic();
+  void PlayMusic(int32_t track);
+  void FadeInMusic(int32_t track, int32_t step);
+  void FadeOutMusic();
   void StopAllSounds();
+  void PlaySound(const char* name, int32_t volume, int32_t repeat);
+  void PlayMenuSound(const char* name, int32_t volume);
+  void SetVoiceArchive(const std::string& path);
+  // The voice of the line: a copy of a voice record's payload, the rest of VoiceRecord cleared.
+  void SetVoiceRecord(const uint8_t* payload, int32_t length);
+  void ReplayVoice();
   void StopVoiceLine();
   bool VoiceLinePlaying();
+  void PlayVoiceRecord();  // plays VoiceRecord as it stands; voice is known to be enabled
 
   // ----- Buttons, choices, waits, host commands and input (scn_buttons.cpp).
   void DoButton(const uint8_t* rec);

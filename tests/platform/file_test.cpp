@@ -46,6 +46,31 @@ TEST(File, ResolvesProgramPathsCaseInsensitively) {
   EXPECT_TRUE(directory_exists("data\\表示"));
 }
 
+// Names from data files may only reach below the current directory.
+TEST(File, PathStaysInside) {
+  struct Case {
+    const char* path;
+    bool inside;
+  } cases[] = {
+      {"voice\\a.ogg", true},
+      {"a/b", true},
+      {"..a\\b..", true},
+      {"表..", true},  // 表 ends in 0x5C: the ".." after it is no component
+      {"", false},
+      {"..", false},
+      {"a\\..\\..\\b", false},
+      {"a/../b", false},
+      {"\\etc\\passwd", false},
+      {"/etc/passwd", false},
+      {"C:\\x", false},
+      {"c:x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(path_stays_inside(c.path), c.inside);
+  }
+}
+
 TEST(File, ReadSeekCloseAndHandOver) {
   TempDir dir;
   dir.Write("a.bin", {1, 2, 3, 4, 5});

@@ -27,7 +27,7 @@ class ScnFixture {
     EXPECT_TRUE(player.ScbArchive->OpenMemory(archive.data(), archive.size()));
   }
 
-  // Every hook and every sound call appends to log.
+  // Every hook and every sound call appends to log, sound calls with their arguments.
   void RecordAll() {
     auto note = [this](std::string s) { log.push_back(std::move(s)); };
     TScnPlay& p = player;
@@ -57,6 +57,28 @@ class ScnFixture {
     s.GetVoiceEnabled = [note, this] { note("SN_GetVoiceEnabled"); return voice_enabled; };
     s.StopVoice = [note] { note("SN_StopVoice"); return 0; };
     s.IsVoicePlaying = [note, this] { note("SN_IsVoicePlaying"); return voice_playing; };
+    auto str = [](const char* t) { return std::string(t ? t : "(null)"); };
+    auto num = [](int32_t v) { return " " + std::to_string(v); };
+    s.PlayWSM = [note, num](int32_t t) { note("SN_PlayWSM" + num(t)); return 0; };
+    s.FadeInWSM = [note, num](int32_t t, int32_t st) { note("SN_FadeInWSM" + num(t) + num(st)); return 0; };
+    s.FadeWSM = [note, num](int32_t a, int32_t b, int32_t st) {
+      note("SN_FadeWSM" + num(a) + num(b) + num(st));
+      return 0;
+    };
+    s.GetWavEnabled = [note, this] { note("SN_GetWavEnabled"); return wav_enabled; };
+    s.PlayWav = [note, str, num](const char* file, const char* alias, int32_t off, int32_t len, int32_t vol,
+                                 int32_t loops) {
+      note("SN_PlayWav " + str(file) + " " + str(alias) + num(off) + num(len) + num(vol) + num(loops));
+      return 0;
+    };
+    s.FadeOutWav = [note, str, num](const char* alias, int32_t a, int32_t b, int32_t st) {
+      note("SN_FadeOutWav " + str(alias) + num(a) + num(b) + num(st));
+      return 0;
+    };
+    s.PlayVoice = [note, str, num](const char* file, int32_t off, int32_t len, int32_t vol) {
+      note("SN_PlayVoice " + str(file) + num(off) + num(len) + num(vol));
+      return 0;
+    };
   }
 
   // Loads a file and runs it, as the host's start of a game does.
@@ -96,6 +118,7 @@ class ScnFixture {
   std::vector<std::string> log;
   std::vector<int32_t> events;
   int32_t voice_enabled = 1;
+  int32_t wav_enabled = 1;
   int32_t voice_playing = 0;
 };
 
