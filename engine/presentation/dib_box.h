@@ -19,19 +19,14 @@
 #include "engine/presentation/blit_rows.h"
 #include "engine/presentation/dib_unit.h"
 #include "engine/presentation/font_cash.h"
+#include "engine/presentation/rect.h"
+#include "engine/presentation/round_rect.h"
+#include "engine/presentation/txt_layout.h"
 #include "platform/draw_target.h"
 #include "platform/font.h"
 #include "platform/glyphs.h"
 #include "platform/movie_stream.h"
 #include "platform/presenter.h"
-
-// A rectangle of four integers; whether right and bottom are inclusive is each user's.
-struct TRect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-};
 
 class TBal;
 class SOANM;
@@ -171,6 +166,74 @@ class TDIBBox {
   TDIBUnit* FindImageUnit(const std::string& name);
   void ClearImageUnits();
 
+  // ---- Text layouts (txt_layout.h, dib_layout.cpp) ------------------------------------
+  std::vector<std::unique_ptr<tagTXTLAYOUT>> Layouts;  // in creation order; Index = position
+  std::unique_ptr<TPen> Pen;      // for DrawRoundRect; null until set
+  std::unique_ptr<TBrush> Brush;  // for DrawRoundRect; null until set
+  int32_t CurrentLayoutIndex = -1;  // -1: the current layout is not listed
+  tagTXTLAYOUT DefaultLayout{"Default"};  // never listed
+  tagTXTLAYOUT* CurrentLayout = &DefaultLayout;
+
+  // A zeroed layout with a new font, listed; the caller fills it and updates its rectangle.
+  tagTXTLAYOUT* NewTextLayout();
+  // Reads the font's metrics and computes TextRect.
+  void UpdateLayoutRect(tagTXTLAYOUT* layout);
+  int32_t GetTextLayoutCount() const { return int32_t(Layouts.size()); }
+  tagTXTLAYOUT* GetTextLayout(int32_t index) const;
+  tagTXTLAYOUT* FindTextLayout(const std::string& name) const;  // exact comparison
+  void SelectLayout(tagTXTLAYOUT* layout);
+  // The compositor's own cache, for BoxFont; layouts of that font take it.
+  void SetFontCache(int32_t capacity);
+  // Gives a layout the compositor's cache, or another layout's, when their font is the same
+  // face and height; else a cache of its own.
+  void AttachFontCache(tagTXTLAYOUT* layout, int32_t capacity);
+  void ClearFontCache();
+  void ClearTextLayouts();
+
+  // ---- Text flow (dib_layout.cpp) -----------------------------------------------------
+  // Starts text (held by pointer) on a line, with the pen where the alignment puts it.
+  void BeginText(tagTXTLAYOUT* layout, int32_t line, const char* text);
+  // Opens a drawing on dst (null: the screen): moves the pen by (dx, dy) and selects the
+  // layout's font. False, drawing nothing until the next success, when the pen lies
+  // outside dst.
+  bool BeginLayoutDraw(TDIBUnit* dst, tagTXTLAYOUT* layout, int32_t dx, int32_t dy);
+  void EndLayoutDraw(tagTXTLAYOUT* layout);
+  void NewLine(tagTXTLAYOUT* layout);
+  int32_t ColumnX(tagTXTLAYOUT* layout, int32_t column);
+  int32_t LineY(tagTXTLAYOUT* layout, int32_t line);
+
+  // ---- Layout text with markup (dib_text.cpp) -----------------------------------------
+  // Draws the whole of the layout's Text from the pen, skipping the click, page and link
+  // markers and drawing ruby groups above the text.
+  void DrawLayoutText(TDIBUnit* dst, tagTXTLAYOUT* layout);
+  // count ruby indexes above the pen; -1 without a span, without a ruby sheet or off the
+  // target.
+  int32_t DrawRuby(tagTXTLAYOUT* layout, const uint8_t* ruby, int32_t span, int32_t count);
+
+  // ---- Glyph drawing (dib_glyph.cpp) --------------------------------------------------
+  // One character at the layout's pen while a drawing is open; returns the pen's advance,
+  // 0 when nothing was drawn.
+  int32_t DrawChar(tagTXTLAYOUT* layout, uint32_t code);
+  // A whole string at the layout's origin and alignment, in CurrentColor, without marking.
+  void DrawString(TDIBUnit* dst, tagTXTLAYOUT* layout, const char* text);
+  // Lead bytes of a NUL-terminated text.
+  static int32_t CountDoubleByte(const char* text);
+  // The blitters draw GlyphBits with metrics gm at (x, y) into target and return the
+  // glyph's left x, or -1 when its top-left corner lies outside target. Cached cells (the
+  // glyph cache's) put the baseline h below y and mark the screen.
+  int32_t DrawGlyphBody(const GLYPHMETRICS& gm, TDIBUnit* target, int32_t x, int32_t y, int32_t h);
+  int32_t DrawGlyphShadow(const GLYPHMETRICS& gm, TDIBUnit* target, int32_t x, int32_t y, int32_t h);
+  int32_t DrawGlyphTwoColour(const GLYPHMETRICS& gm, TDIBUnit* target, int32_t x, int32_t y, int32_t h);
+  int32_t DrawGreyGlyph(const GLYPHMETRICS& gm, TDIBUnit* target, int32_t x, int32_t y);
+  int32_t DrawMonoGlyph(const GLYPHMETRICS& gm, TDIBUnit* target, int32_t x, int32_t y);
+
+  // ---- Pen, brush and rounded frames (dib_pen.cpp) ------------------------------------
+  void SetPen(int32_t style, int32_t width, uint32_t colour);
+  void SetHollowBrush();
+  // The outline of a rounded rectangle on the screen with Pen; nothing without a screen, a
+  // pen or a brush.
+  void DrawRoundRect(const TRect& rect, int32_t corner_width, int32_t corner_height);
+
   // ---- Addressing and clipping (dib_blit.cpp) -----------------------------------------
   // Address of pixel (x, y) counted from the top-left; null outside the unit.
   static uint8_t* PixelAddress(const TDIBUnit* unit, int32_t x, int32_t y);
@@ -234,6 +297,7 @@ class TDIBBox {
 
  private:
   TDIBUnit* Resolve(TDIBUnit* unit) const { return unit ? unit : Screen; }
+  void GiveOwnCache(tagTXTLAYOUT* layout, int32_t capacity);  // dib_layout.cpp
   // Records a clip that is known to be inside both units, and marks the screen.
   bool RecordClip(TDIBUnit* dst, TDIBUnit* src, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y);
   TDIBUnit* AddLayer(int32_t width, int32_t height, const std::string& name, bool dib);

@@ -126,6 +126,27 @@ Seeds tx0_seeds() {
   return s;
 }
 
+// Message text as the scenario holds it (CP932 bytes), behind a byte of drawing switches.
+Seeds layout_text_seeds() {
+  const std::string texts[] = {
+      "\x82\xa0/c\x82\xa2/p",                          // あ/cい/p
+      "[L\x83\x41\x82\xa0]A B",                        // [Lアあ]A B
+      "<12\x82\xa0\x83\x41>\x88\xa0",                 // <12あア>亜
+      "<19\x82\xa0\x81\x40\x82\xa0>",                 // a group ended by another code
+      "\x82\xa0\x82",                                    // a lead byte before the end
+      "<12\x82\xa0",                                      // an unterminated group
+  };
+  Seeds s;
+  for (uint8_t mode : {0x00, 0x0A, 0x1F, 0x47}) {
+    for (const std::string& t : texts) {
+      std::vector<uint8_t> seed{mode};
+      seed.insert(seed.end(), t.begin(), t.end());
+      s.push_back(seed);
+    }
+  }
+  return s;
+}
+
 void write_seeds(const std::string& root, const std::string& target, const Seeds& seeds) {
   std::string dir = root + "/" + target;
   ::mkdir(dir.c_str(), 0755);
@@ -150,5 +171,6 @@ int main(int argc, char** argv) {
   write_seeds(root, "movie_stream_fuzz", movie_stream_seeds());
   write_seeds(root, "image_load_fuzz", image_load_seeds());
   write_seeds(root, "tx0_fuzz", tx0_seeds());
+  write_seeds(root, "layout_text_fuzz", layout_text_seeds());
   return 0;
 }
