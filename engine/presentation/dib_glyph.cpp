@@ -29,6 +29,13 @@ bool place(const GLYPHMETRICS& gm, TDIBUnit* t, int32_t left, int32_t top, bool 
   return true;
 }
 
+// Outline bitmaps take the cell increment as the ascent: for double-byte text, whose
+// increment is the pixel size, that puts the glyphs on the layout's grid; half-width
+// characters, with half the increment, sit higher.
+bool place_outline(const GLYPHMETRICS& gm, TDIBUnit* t, int32_t x, int32_t y, bool has_bits, Placed* p) {
+  return place(gm, t, x + gm.gmptGlyphOrigin.x, y + gm.gmCellIncX - gm.gmptGlyphOrigin.y, has_bits, p);
+}
+
 bool colour_target(const TDIBUnit* t) { return t->BytesPerPixel == 3 || t->BytesPerPixel == 4; }
 
 enum class CellMode { Body, Shadow, TwoColour };
@@ -85,13 +92,9 @@ int32_t TDIBBox::DrawGlyphTwoColour(const GLYPHMETRICS& gm, TDIBUnit* target, in
   return blit_cell<CellMode::TwoColour>(*this, gm, target, x, y, h);
 }
 
-// Outline bitmaps take the cell increment as the ascent: for double-byte text, whose
-// increment is the pixel size, that puts the glyphs on the layout's grid; half-width
-// characters, with half the increment, sit higher.
 int32_t TDIBBox::DrawGreyGlyph(const GLYPHMETRICS& gm, TDIBUnit* t, int32_t x, int32_t y) {
   Placed p;
-  if (!place(gm, t, x + gm.gmptGlyphOrigin.x, y + gm.gmCellIncX - gm.gmptGlyphOrigin.y, GlyphBits != nullptr, &p))
-    return -1;
+  if (!place_outline(gm, t, x, y, GlyphBits != nullptr, &p)) return -1;
   if (!colour_target(t)) return p.left;
   const RGBQUAD& c = colour_of(ColorTable, CurrentColor);
   const uint8_t ink[3] = {c.rgbBlue, c.rgbGreen, c.rgbRed};
@@ -115,8 +118,7 @@ int32_t TDIBBox::DrawGreyGlyph(const GLYPHMETRICS& gm, TDIBUnit* t, int32_t x, i
 
 int32_t TDIBBox::DrawMonoGlyph(const GLYPHMETRICS& gm, TDIBUnit* t, int32_t x, int32_t y) {
   Placed p;
-  if (!place(gm, t, x + gm.gmptGlyphOrigin.x, y + gm.gmCellIncX - gm.gmptGlyphOrigin.y, GlyphBits != nullptr, &p))
-    return -1;
+  if (!place_outline(gm, t, x, y, GlyphBits != nullptr, &p)) return -1;
   if (!colour_target(t)) return p.left;
   const RGBQUAD& c = colour_of(ColorTable, CurrentColor);
   const int32_t bpp = t->BytesPerPixel;
