@@ -9,11 +9,17 @@ std::thread SoundClock::StartThread(std::function<void()> body) {
     std::lock_guard<std::mutex> lk(mutex_);
     ThreadStarting();
   }
-  return std::thread([this, body = std::move(body)] {
-    body();
+  try {
+    return std::thread([this, body = std::move(body)] {
+      body();
+      std::lock_guard<std::mutex> lk(mutex_);
+      ThreadEnding();
+    });
+  } catch (...) {
     std::lock_guard<std::mutex> lk(mutex_);
     ThreadEnding();
-  });
+    throw;
+  }
 }
 
 void SystemSoundClock::Sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

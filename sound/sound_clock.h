@@ -22,7 +22,8 @@ class SoundClock {
   // The caller's thread pauses (the music operations' step between two tracks).
   virtual void Sleep(uint32_t ms) = 0;
 
-  // Starts one of the library's threads; the clock knows it runs until it returns.
+  // Starts one of the library's threads; the clock knows it runs until it returns. Throws
+  // std::system_error when no thread can be started.
   std::thread StartThread(std::function<void()> body);
 
  protected:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <system_error>
 
 #include "sound/sound_channel.h"
 #include "sound/sound_context.h"
@@ -136,7 +137,14 @@ int SoundChannel::Play(int repeat) {
   // Set before the thread starts, so that the thread's clearing it at the end always comes
   // after: a sound that ends at once must not leave the channel playing for ever.
   Playing = true;
-  StreamThread = Device->Clock().StartThread([this] { StreamThreadProc(); });
+  try {
+    StreamThread = Device->Clock().StartThread([this] { StreamThreadProc(); });
+  } catch (const std::system_error&) {
+    // Without its thread nobody would serve the notifications: nothing plays.
+    Playing = false;
+    Buffer->SetNotificationPositions({});
+    return kErrNotifyFailed;
+  }
   PlayFlags = Streaming ? kPlayLooping : 0;
   Buffer->Play(PlayFlags & kPlayLooping);
   return 0;
@@ -304,7 +312,11 @@ int SoundChannel::StartFade(int from, int to, int step) {
   // A starting level outside 0..100 (from is not checked) is not applied.
   const int64_t v = int64_t(Volume) * from / 100;
   if (v >= 0 && v <= 100) ApplyVolume(int(v));
-  FadeThread = Device->Clock().StartThread([this] { FadeThreadProc(); });
+  try {
+    FadeThread = Device->Clock().StartThread([this] { FadeThreadProc(); });
+  } catch (const std::system_error&) {
+    FadeStep = 0;  // the fade does not run; the sound plays on at its starting level
+  }
   return 0;
 }
 

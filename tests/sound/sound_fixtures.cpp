@@ -9,6 +9,8 @@
 #include <cstring>
 #include <random>
 
+#include "sound/sonaru.h"
+#include "sound/sound_context.h"
 #include "tools/ogg_writer.h"
 
 namespace sound_test {
@@ -145,7 +147,39 @@ std::vector<int16_t> sndfile_decode(const Bytes& wave, int* channels, int* rate)
   return out;
 }
 
+Bytes cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Bytes times(const Bytes& b, int n) {
+  Bytes out;
+  for (int i = 0; i < n; ++i) out.insert(out.end(), b.begin(), b.end());
+  return out;
+}
+
+int attenuation(int v) {
+  static const sonaru::SoundContext table;
+  return table.Attenuation(v);
+}
+
 Bytes silence(int bytes, int bits) { return Bytes(size_t(bytes), bits == 8 ? 0x80 : 0x00); }
+
+Library::Library(bool device_fails) {
+  sonaru::set_device_factory([this, device_fails] {
+    auto d = std::make_unique<sonaru::FakeAudioDevice>();
+    d->FailOpen(device_fails);
+    device = d.get();
+    return std::unique_ptr<sonaru::AudioDevice>(std::move(d));
+  });
+  init_result = SN_Init(nullptr);
+}
+
+Library::~Library() {
+  SN_Close();
+  sonaru::set_device_factory({});
+}
 
 int play_sound(sonaru::SoundChannel& channel, const std::string& file, int offset, int length, int repeat) {
   int r = channel.Open(file, offset, length);

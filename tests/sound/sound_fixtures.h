@@ -34,6 +34,12 @@ Bytes sndfile_wave(int subformat, const std::vector<int16_t>& samples, int chann
 // libsndfile's own decode of such a wave to 16-bit samples.
 std::vector<int16_t> sndfile_decode(const Bytes& wave, int* channels = nullptr, int* rate = nullptr);
 
+// The parts one after another; `b` n times.
+Bytes cat(std::initializer_list<Bytes> parts);
+Bytes times(const Bytes& b, int n);
+// The library's attenuation of volume v.
+int attenuation(int v);
+
 // Silence bytes of a format.
 Bytes silence(int bytes, int bits);
 
@@ -49,6 +55,18 @@ struct Rig {
   }
   // The bytes played by the last buffer created.
   Bytes Played() { return device.Buffer(device.BufferCount() - 1).played; }
+};
+
+// The library initialised through SN_Init on a fake device, closed again at the end.
+struct Library {
+  explicit Library(bool device_fails = false);
+  ~Library();
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+  int32_t init_result = 0;
+  sonaru::FakeAudioDevice* device = nullptr;  // owned by the library
+  // The records of the last buffer created (the last sound started).
+  sonaru::FakeBufferRecord Last() { return device->Buffer(device->BufferCount() - 1); }
 };
 
 // Opens, creates the two-second buffer and plays, as an effect is played.

@@ -18,12 +18,6 @@ using tools::pcm_wave;
 
 namespace {
 
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 }  // namespace
@@ -38,7 +32,7 @@ TEST(SoundSource, OpenResultsTable) {
   largest_format.extra.assign(274 - 16, 0);
   Bytes short_fmt = WaveWriter().Chunk("fmt ", Bytes(14, 0)).Data(pcm).Build();
   Bytes fmt_past_end = WaveWriter().Format(WaveFormat{}).LastChunkSize(200).Build();
-  Bytes not_ogg = concat({text("OggS"), Bytes(200, 0x11)});
+  Bytes not_ogg = cat({text("OggS"), Bytes(200, 0x11)});
 
   struct Case {
     const char* name;
@@ -51,8 +45,8 @@ TEST(SoundSource, OpenResultsTable) {
       {"bare RIFF", text("RIFF"), 0, kErrBadStructure, 0},
       {"neither RIFF nor Ogg", text("XXXX and more"), 0, kErrBadFormat, 0},
       {"offset past the end", pcm_wave(44100, 2, 16, pcm), 5000, kErrBadStructure, 0},
-      {"three bytes left at the offset", concat({Bytes(10, 1), text("RIF")}), 10, kErrBadStructure, 0},
-      {"form is not WAVE", concat({text("RIFF"), Bytes{4, 0, 0, 0}, text("AVI ")}), 0, kErrBadStructure, 0},
+      {"three bytes left at the offset", cat({Bytes(10, 1), text("RIF")}), 10, kErrBadStructure, 0},
+      {"form is not WAVE", cat({text("RIFF"), Bytes{4, 0, 0, 0}, text("AVI ")}), 0, kErrBadStructure, 0},
       {"no format chunk", WaveWriter().Data(pcm).Build(), 0, kErrBadStructure, 0},
       {"no data chunk", WaveWriter().Format(WaveFormat{}).Build(), 0, kErrBadStructure, 0},
       {"data before format", WaveWriter().Data(pcm).Format(WaveFormat{}).Build(), 0, kErrBadStructure, 0},
@@ -112,10 +106,10 @@ TEST(SoundSource, RiffDataIsExactlyTheDataChunk) {
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Bytes file = concat({c.wave, neighbour});
+    Bytes file = cat({c.wave, neighbour});
     // The archive ends after the neighbour unless the wave runs to the end itself.
     if (std::string(c.name) == "data past the end of the file") file = c.wave;
-    dir.Write("a.arc", concat({Bytes(300, 0x55), file}));
+    dir.Write("a.arc", cat({Bytes(300, 0x55), file}));
     Rig rig;
     ASSERT_EQ(play_sound(rig.channel, dir.File("a.arc"), 300, int(file.size()), 1), 0);
     EXPECT_EQ(rig.channel.BufferFormat.rate, 22050u);
@@ -123,7 +117,7 @@ TEST(SoundSource, RiffDataIsExactlyTheDataChunk) {
     EXPECT_EQ(rig.channel.BufferFormat.bits, 8);
     EXPECT_EQ(size_t(rig.channel.DataBytes), c.data_bytes);
     rig.RunToEnd();
-    Bytes expected = concat({data, Bytes{0}});  // the pad byte, when the file runs on
+    Bytes expected = cat({data, Bytes{0}});  // the pad byte, when the file runs on
     expected.resize(c.data_bytes);
     EXPECT_TRUE(audio_then_silence(rig.Played(), expected, 8));
   }
@@ -230,6 +224,6 @@ TEST(SoundSource, Pcm8BitKeepsItsFormatAndPadsWithItsSilence) {
   EXPECT_TRUE(rig.channel.Streaming);
   rig.RunToEnd();
   const Bytes played = rig.Played();
-  EXPECT_TRUE(audio_then_silence(played, concat({data, data}), 8));
+  EXPECT_TRUE(audio_then_silence(played, cat({data, data}), 8));
   EXPECT_GT(played.size(), data.size() * 2);
 }

@@ -16,18 +16,6 @@ namespace {
 
 constexpr int kRate = 44100;
 
-Bytes times(const Bytes& b, int n) {
-  Bytes out;
-  for (int i = 0; i < n; ++i) out.insert(out.end(), b.begin(), b.end());
-  return out;
-}
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
 // A track record with the given segments: {repeat, offset, length}.
 struct Seg {
   int repeat;
