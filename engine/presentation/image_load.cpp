@@ -28,6 +28,7 @@ constexpr int32_t kMaxSide = 16384;
 constexpr size_t kSpareBytes = 1024;
 constexpr size_t kJpegChunk = 32000;
 constexpr size_t kPaletteBytes = 256 * 4;
+constexpr uint64_t kMaxExpansion = 128;  // output bytes a TX0 stream byte can stand for, rounded up
 
 int bytes_per_pixel_of(uint16_t bit_count) {
   switch (bit_count) {
@@ -158,7 +159,13 @@ void TDIBUnit::LoadImage(int& handle, uint32_t size, bool close) {
                                  : sized ? after_read(data_at, pixel_bytes64, length) : data_at;
   bool ok = sized && info.biWidth <= kMaxSide && info.biHeight <= kMaxSide && length >= 0;
   if (ok && !compressed) ok = data_at <= length && pixel_bytes64 <= uint64_t(length - data_at);
-  if (ok && compressed) ok = data_at <= length;
+  if (ok && compressed) {
+    // The decoder gets at most bfSize bytes from bfOffBits, and no TX0 instruction makes
+    // more than 127.5 bytes per stream byte: a picture larger than that can never decode, so
+    // it is refused before its block is allocated (and cleared, were it kept black).
+    ok = data_at <= length &&
+         pixel_bytes64 <= kMaxExpansion * std::min<uint64_t>(file_size, uint64_t(length - data_at)) + 2;
+  }
   const size_t pixel_bytes = size_t(pixel_bytes64);
   // Every byte of the block is either filled by the load or zeroed below, so that a short
   // read or a rejected stream never shows stale memory; zeroing it first would cost a pass.

@@ -12,8 +12,9 @@ namespace {
 
 // A file with more scans than this is a decoding-time bomb, not a picture.
 constexpr int kMaxScans = 256;
-// Bound of the decoder's whole-image buffers (progressive pictures); far above any screen.
-constexpr long kMaxDecoderMemory = 256L * 1024 * 1024;
+// Bound of the decoder's whole-image buffers (progressive pictures), which it clears as it
+// goes: a few screens' worth, so that a small file cannot make it clear gigabytes.
+constexpr long kMaxDecoderMemory = 64L * 1024 * 1024;
 
 struct ErrorTrap {
   jpeg_error_mgr mgr;

@@ -299,6 +299,8 @@ TEST(ImageLoad, MalformedHeadersLeaveTheUnitAlone) {
       {"BC offset past the end of the file", &bc, set32(BitmapWriter::kOffBits, 5000), false,
        int64_t(bc.size())},
       {"BC bit count 12", &bc, set16(BitmapWriter::kInfoBitCount, 12), false, int64_t(bc.size())},
+      {"BC stream too short for its picture", &bc, set32(BitmapWriter::kInfoWidth, 16000), false,
+       int64_t(bc.size())},
       // What the header may hold without harm.
       {"wrong bfSize", &bm, set32(BitmapWriter::kFileSize, 3), true, int64_t(bm.size())},
       {"no planes", &bm, set16(BitmapWriter::kInfoPlanes, 0), true, int64_t(bm.size())},
@@ -508,4 +510,19 @@ TEST(ImageLoad, JpegSizePastTheEndOfTheFile) {
   u.LoadFromHandleSized(file.handle, uint32_t(jpeg.size()) + 100000);
   EXPECT_EQ(u.Width, 8);
   EXPECT_EQ(file.Tell(), int64_t(jpeg.size()));
+}
+
+TEST(ImageLoad, FlatPictureAtTheHighestRatioLoads) {
+  // One colour: the stream is almost all 255-byte copies, close to the most a stream byte
+  // can stand for.
+  BitmapWriter w(1000, 200, 24);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 1000; ++x) w.SetPixel(x, y, {40, 80, 120});
+  const Bytes record = w.BuildBC();
+  EXPECT_GT(w.Pixels().size(), 120 * (record.size() - off_bits(record)));
+  PictureFile file(record);
+  TDIBUnit u;
+  u.LoadFromHandle(file.handle);
+  ASSERT_EQ(u.Width, 1000);
+  EXPECT_EQ(Bytes(u.Pixels, u.Pixels + w.Pixels().size()), w.Pixels());
 }
