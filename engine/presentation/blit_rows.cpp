@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/cpu_id.h"
+
 namespace blit_rows_detail {
 // The vector forms (blit_rows_x86.cpp).
 void alpha_row_ssse3(uint8_t* dst, const uint8_t* src, int32_t count, int32_t dst_extra, const BlendTableRows& table);
@@ -99,4 +101,10 @@ void BlendRowMMX(const uint8_t* src, uint8_t* dst, const uint8_t* back, int32_t 
     BlendRowPlain(src, dst, back, src_step, dst_step, back_step, level, count);
 }
 
-int32_t DetectMMX() { return detect_vector_level() >= 1 ? 1 : 0; }
+// The processor is asked each time: its answer never changes, and tests swap in another.
+int32_t DetectMMX() {
+  constexpr uint32_t kMMX = 0x00800000;  // feature flag bit 23 of function 1
+  platform::CpuId& cpu = platform::cpu_id();
+  if (cpu.Query(0).eax == 0) return 0;
+  return int32_t(cpu.Query(1).edx & kMMX);
+}

@@ -30,7 +30,8 @@ void BlendRowTable(const uint8_t* row_a, const uint8_t* row_b, const uint8_t* sr
                    int32_t src_step, int32_t dst_step, int32_t back_step, int32_t count);
 void BlendRowMMX(const uint8_t* src, uint8_t* dst, const uint8_t* back, int32_t src_step, int32_t dst_step,
                  int32_t back_step, int32_t level, int32_t count);
-// Non-zero when the processor has the vector instructions of the fast row blend.
+// Non-zero (the MMX feature flag) when the processor reports MMX. The fast row blend picks
+// its own vector form and falls back to plain code, so this only gates UseMMX.
 int32_t DetectMMX();
 
 namespace blit_rows_detail {

@@ -8,7 +8,8 @@
 // dib_box.cpp (construction, screen, presentation, layers, image units), dib_blit.cpp
 // (clipping and the blit primitives), dib_ddraw.cpp (presentation through the window's
 // target), dib_movie.cpp (movie playback), dib_bal.cpp (the sprite-file registry),
-// dib_cell.cpp (sprite cells and patterns), dib_anim.cpp (sprite animations).
+// dib_cell.cpp (sprite cells and patterns), dib_anim.cpp (sprite animations), dib_trans.cpp
+// (transition primitives).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -262,6 +263,39 @@ class TDIBBox {
   void Invert(TDIBUnit* dst);
   void Fill(TDIBUnit* dst, uint8_t red, uint8_t green, uint8_t blue);
 
+  // ---- Transition primitives (dib_trans.cpp) ------------------------------------------
+  // Each call recomputes its whole area from two pictures: src is the new picture, back the
+  // old one, read at dst's coordinates, so back must have dst's size (else nothing is
+  // drawn). A null dst is the screen, which is marked.
+  // src at (x, y) blended over back with weight level (0..255). interlace 1 or 2 treats every
+  // other pixel of each row (rows of odd source number from the second pixel), any other
+  // value every pixel. A 4-byte src blends by its alpha scaled by level; alpha 0 shows back.
+  void BlendFade(TDIBUnit* dst, TDIBUnit* src, TDIBUnit* back, int32_t x, int32_t y, int32_t level, int32_t interlace);
+  // Rule wipes, src placed at (0, 0). The rule is read from its own top-left corner; one that
+  // does not fit the area (RuleFits) draws nothing. Comparisons are unsigned.
+  void WipeRuleBelow(TDIBUnit* dst, TDIBUnit* src, TDIBUnit* back, TDIBUnit* rule, int32_t threshold);
+  void WipeRuleAbove(TDIBUnit* dst, TDIBUnit* src, TDIBUnit* back, TDIBUnit* rule, int32_t threshold);
+  // src over back with weight clamp(rule + level, 0, 255).
+  void WipeRuleSoft(TDIBUnit* dst, TDIBUnit* src, TDIBUnit* back, TDIBUnit* rule, int32_t level);
+  // The soft wipe under the name the opposite direction calls it by (src and back exchanged).
+  void WipeRuleSoft2(TDIBUnit* dst, TDIBUnit* src, TDIBUnit* back, TDIBUnit* rule, int32_t level) {
+    WipeRuleSoft(dst, src, back, rule, level);
+  }
+  // An 8-bit unit of at least width x height pixels.
+  static bool RuleFits(const TDIBUnit* rule, int32_t width, int32_t height);
+  // Within mask placed at (x, y): the src pixels at the same place go to dst where the mask's
+  // alpha is non-zero, or everywhere for a mask without alpha. dst and src must have one
+  // size; null units are the screen.
+  void CopyMasked(TDIBUnit* dst, TDIBUnit* src, TDIBUnit* mask, int32_t x, int32_t y);
+  // Nearest-neighbour stretch of the src rectangle (sx, sy, sw, sh) onto the dst rectangle
+  // (dx, dy, dw, dh). As for a bottom-up picture, sy counts from src's bottom edge; dy counts
+  // from dst's top. A source rectangle outside src draws nothing; null units are the screen.
+  void StretchRect(TDIBUnit* dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, TDIBUnit* src, int32_t sx,
+                   int32_t sy, int32_t sw, int32_t sh);
+  // Draws src as Draw would draw src->CreateScaled(w, h) at (x, y), without making the copy:
+  // only the visible pixels are sampled. Null units are the screen.
+  void DrawScaled(TDIBUnit* dst, TDIBUnit* src, int32_t x, int32_t y, int32_t w, int32_t h);
+
   // ---- Sprite-file registry (dib_bal.cpp) ---------------------------------------------
   // A new sprite file loaded from the handle (which is closed) and registered under the
   // name, also when it did not load.
@@ -302,6 +336,7 @@ class TDIBBox {
   bool RecordClip(TDIBUnit* dst, TDIBUnit* src, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y);
   TDIBUnit* AddLayer(int32_t width, int32_t height, const std::string& name, bool dib);
   std::vector<uint8_t> outline_scratch_;  // a bitmap too large for GlyphBuffer, before cutting
+  std::vector<uint8_t> scaled_row_;       // one sampled row of DrawScaled; grows, never shrinks
   void ReleaseMovieStream();
   void DrawCell32(TDIBUnit* dst, const uint8_t* bits, int32_t w, int32_t h, int32_t left, int32_t top);
   void ClearSpriteFiles();
