@@ -1,4 +1,4 @@
-// The registry of sprite files.
+// The registry of sprite files, and the release of both sprite registries.
 #include "engine/presentation/bal.h"
 #include "engine/presentation/dib_box.h"
 #include "platform/cp932.h"
@@ -17,9 +17,10 @@ TBal* TDIBBox::FindBal(std::string_view name) {
   return nullptr;
 }
 
-void TDIBBox::ClearSpriteFiles() {
+void TDIBBox::ClearSpriteRegistries() {
   // The registry's reference is the creator's: a sprite file that an animation still holds
   // lives on until that animation lets it go, instead of leaving it a dangling pointer.
   for (TBal* bal : BalList) bal->Release();
   BalList.clear();
+  MBFList.clear();
 }

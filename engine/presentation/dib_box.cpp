@@ -74,7 +74,7 @@ TDIBBox::~TDIBBox() {
   Layers.clear();
   GlyphBuffer.reset();
   GlyphBits = nullptr;
-  ClearSpriteFiles();
+  ClearSpriteRegistries();
   FontCache.reset();
   CloseMovie();
   ReleaseDirectDraw();

@@ -9,9 +9,11 @@
 // (clipping and the blit primitives), dib_ddraw.cpp (presentation through the window's
 // target), dib_movie.cpp (movie playback), dib_bal.cpp (the sprite-file registry),
 // dib_cell.cpp (sprite cells and patterns), dib_anim.cpp (sprite animations), dib_trans.cpp
-// (transition primitives).
+// (transition primitives),
+// dib_mbf.cpp (the image-set registry).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@
 #include "engine/presentation/blit_rows.h"
 #include "engine/presentation/dib_unit.h"
 #include "engine/presentation/font_cash.h"
+#include "engine/presentation/mbf.h"
 #include "engine/presentation/rect.h"
 #include "engine/presentation/round_rect.h"
 #include "engine/presentation/txt_layout.h"
@@ -105,6 +108,12 @@ class TDIBBox {
   // ---- Sprite files -------------------------------------------------------------------
   // Each holds the registry's reference (its first); the destructor releases them.
   std::vector<TBal*> BalList;
+
+  // ---- Image sets ---------------------------------------------------------------------
+  std::vector<std::unique_ptr<TMBF>> MBFList;
+  // Fired by DeleteMBF before the set goes: whoever keeps the set or its units (the name
+  // plates keep "NAMES" and a unit of it) lets go of them there.
+  std::function<void(TMBF*)> OnDeleteMBF;
 
   // ---- Screen -------------------------------------------------------------------------
   void CreateScreen(int32_t width, int32_t height);
@@ -303,6 +312,17 @@ class TDIBBox {
   // Ignoring case; null when none.
   TBal* FindBal(std::string_view name);
 
+  // ---- Image-set registry (dib_mbf.cpp) ----------------------------------------------
+  // A new set loaded from the handle (which is closed), path naming the file that holds it
+  // (an archive's path for an entry), registered under the file-name part of name, also
+  // when it did not load. whole loads every unit at once, for callers that keep unit
+  // pointers; sets that such callers are known to keep ("NAMES") are always whole.
+  TMBF* LoadMBF(const std::string& path, int& handle, const std::string& name, bool whole = false);
+  // Ignoring case; null when none.
+  TMBF* FindMBF(std::string_view name);
+  // Deletes a registered set (after OnDeleteMBF); other sets are left alone.
+  void DeleteMBF(TMBF* set);
+
   // ---- Sprite cells and patterns (dib_cell.cpp) ---------------------------------------
   // Cells are drawn at (x, y) plus their bitmap's offset; a dst of null is the screen.
   // 8-bit cells that start left of or above the unit are not drawn at all; 32-bit cells
@@ -339,5 +359,5 @@ class TDIBBox {
   std::vector<uint8_t> scaled_row_;       // one sampled row of DrawScaled; grows, never shrinks
   void ReleaseMovieStream();
   void DrawCell32(TDIBUnit* dst, const uint8_t* bits, int32_t w, int32_t h, int32_t left, int32_t top);
-  void ClearSpriteFiles();
+  void ClearSpriteRegistries();
 };

@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "tools/arc_writer.h"
 #include "tools/bal_writer.h"
+#include "tools/mbf_writer.h"
 #include "tools/scn_asm.h"
 #include "tools/movie_writer.h"
 #include "tools/bitmap_writer.h"
@@ -147,6 +148,21 @@ Seeds layout_text_seeds() {
   return s;
 }
 
+Seeds mbf_seeds() {
+  Seeds s;
+  for (uint32_t size_field : {0u, 0x480000u}) {
+    tools::MbfWriter w;
+    w.Base(tools::BitmapWriter(4, 3, 24).BuildBM(), "base");
+    for (int i = 1; i <= 6; ++i) {
+      tools::BitmapWriter b(i, 2, i % 2 ? 24 : 32);
+      w.Add("u" + std::to_string(i), i % 3 ? b.BuildBM() : b.BuildBC());
+    }
+    w.Add("p", tools::BitmapWriter(3, 3, 8).BuildBM());
+    s.push_back(w.SizeField(size_field).Build());
+  }
+  return s;
+}
+
 void write_seeds(const std::string& root, const std::string& target, const Seeds& seeds) {
   std::string dir = root + "/" + target;
   ::mkdir(dir.c_str(), 0755);
@@ -167,6 +183,7 @@ int main(int argc, char** argv) {
   ::mkdir(root.c_str(), 0755);
   write_seeds(root, "arc_directory_fuzz", arc_directory_seeds());
   write_seeds(root, "bal_fuzz", bal_seeds());
+  write_seeds(root, "mbf_fuzz", mbf_seeds());
   write_seeds(root, "scn_dispatch_fuzz", scn_dispatch_seeds());
   write_seeds(root, "movie_stream_fuzz", movie_stream_seeds());
   write_seeds(root, "image_load_fuzz", image_load_seeds());
