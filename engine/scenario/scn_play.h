@@ -106,6 +106,10 @@ struct ScnSoundTable {
   std::function<int32_t(const char* file, int32_t offset, int32_t length, int32_t volume)> PlayVoice;
 };
 
+// Binds every entry to the sound library's export of that name (scn_sonaru.cpp). A program
+// that calls it links the library, or the tests' recording stand-in for it.
+void BindSoundLibrary(ScnSoundTable& table);
+
 class TScnPlay {
  public:
   TScnPlay();

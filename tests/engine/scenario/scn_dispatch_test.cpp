@@ -182,8 +182,8 @@ TEST(ScnDispatch, StopTwiceFiresItsHooksTwice) {
   f.player.Stop();
   EXPECT_TRUE(running_in_on_end);
   f.player.Stop();
-  const std::vector<std::string> once = {"SN_StopWSM", "SN_StopWavAll",  "SN_GetVoiceEnabled",
-                                         "SN_StopVoice", "OnEnd",        "OnHostValueChange 0"};
+  const std::vector<std::string> once = {"SN_StopWSM()",   "SN_StopWavAll()", "SN_GetVoiceEnabled()",
+                                         "SN_StopVoice()", "OnEnd",           "OnHostValueChange 0"};
   std::vector<std::string> twice = once;
   twice.insert(twice.end(), once.begin(), once.end());
   EXPECT_EQ(f.log, twice);

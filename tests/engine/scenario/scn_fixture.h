@@ -10,6 +10,7 @@
 #include "engine/scenario/scn_play.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "tests/support/sonaru_fake/sonaru_fake.h"
 #include "tools/scn_asm.h"
 
 namespace scn_test {
@@ -27,7 +28,7 @@ class ScnFixture {
     EXPECT_TRUE(player.ScbArchive->OpenMemory(archive.data(), archive.size()));
   }
 
-  // Every hook and every sound call appends to log, sound calls with their arguments.
+  // Every hook and every sound call appends to log, sound calls as the stand-in writes them.
   void RecordAll() {
     auto note = [this](std::string s) { log.push_back(std::move(s)); };
     TScnPlay& p = player;
@@ -51,34 +52,10 @@ class ScnFixture {
     p.OnMenuShow = [note](bool b) { note(std::string("OnMenuShow ") + (b ? "true" : "false")); };
     p.OnHostValueChange = [note](int32_t v) { note("OnHostValueChange " + std::to_string(v)); };
     p.OnReadSkipCancel = [note](TScnPlay*) { note("OnReadSkipCancel"); };
-    ScnSoundTable& s = p.Sound;
-    s.StopWSM = [note] { note("SN_StopWSM"); return 0; };
-    s.StopWavAll = [note] { note("SN_StopWavAll"); return 0; };
-    s.GetVoiceEnabled = [note, this] { note("SN_GetVoiceEnabled"); return voice_enabled; };
-    s.StopVoice = [note] { note("SN_StopVoice"); return 0; };
-    s.IsVoicePlaying = [note, this] { note("SN_IsVoicePlaying"); return voice_playing; };
-    auto str = [](const char* t) { return std::string(t ? t : "(null)"); };
-    auto num = [](int32_t v) { return " " + std::to_string(v); };
-    s.PlayWSM = [note, num](int32_t t) { note("SN_PlayWSM" + num(t)); return 0; };
-    s.FadeInWSM = [note, num](int32_t t, int32_t st) { note("SN_FadeInWSM" + num(t) + num(st)); return 0; };
-    s.FadeWSM = [note, num](int32_t a, int32_t b, int32_t st) {
-      note("SN_FadeWSM" + num(a) + num(b) + num(st));
-      return 0;
-    };
-    s.GetWavEnabled = [note, this] { note("SN_GetWavEnabled"); return wav_enabled; };
-    s.PlayWav = [note, str, num](const char* file, const char* alias, int32_t off, int32_t len, int32_t vol,
-                                 int32_t loops) {
-      note("SN_PlayWav " + str(file) + " " + str(alias) + num(off) + num(len) + num(vol) + num(loops));
-      return 0;
-    };
-    s.FadeOutWav = [note, str, num](const char* alias, int32_t a, int32_t b, int32_t st) {
-      note("SN_FadeOutWav " + str(alias) + num(a) + num(b) + num(st));
-      return 0;
-    };
-    s.PlayVoice = [note, str, num](const char* file, int32_t off, int32_t len, int32_t vol) {
-      note("SN_PlayVoice " + str(file) + num(off) + num(len) + num(vol));
-      return 0;
-    };
+    // The library's recording stand-in answers the sound calls; they join the log as they
+    // are made.
+    BindSoundLibrary(p.Sound);
+    sonaru_fake::SetListener([note](const sonaru_fake::Call& c) { note(c.Text()); });
   }
 
   // Loads a file and runs it, as the host's start of a game does.
@@ -117,9 +94,9 @@ class ScnFixture {
   TScnPlay player;
   std::vector<std::string> log;
   std::vector<int32_t> events;
-  int32_t voice_enabled = 1;
-  int32_t wav_enabled = 1;
-  int32_t voice_playing = 0;
+  // Last, so that it goes first: the listener never outlives the log. Results are scripted
+  // through sonaru_fake (SetResult), which answers like a fresh library meanwhile.
+  sonaru_fake::Scope sound_fake;
 };
 
 }  // namespace scn_test

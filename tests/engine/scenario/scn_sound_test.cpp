@@ -8,6 +8,7 @@
 
 #include "engine/scenario/scn_play.h"
 #include "tests/engine/scenario/scn_fixture.h"
+#include "tests/support/sonaru_fake/sonaru_fake.h"
 #include "tests/support/temp_dir.h"
 #include "tools/arc_writer.h"
 
@@ -72,8 +73,13 @@ struct SoundPlayer {
   ScnFixture f;
 };
 
-const char kEffect[] = "SN_PlayWav KESO_zizid.ARC a 32 6 ";
-const char kPack[] = "SN_PlayVoice KESO_zizid.VPK ";
+// The library calls that play "SE\a" and a voice of the pack.
+std::string effect(int volume, int loops) {
+  return "SN_PlayWav(KESO_zizid.ARC, a, 32, 6, " + std::to_string(volume) + ", " + std::to_string(loops) + ")";
+}
+std::string pack(int offset, int length) {
+  return "SN_PlayVoice(KESO_zizid.VPK, " + std::to_string(offset) + ", " + std::to_string(length) + ", 100)";
+}
 // A pack record of 19 payload bytes, after a full record whose offset differs from it only in
 // the missing byte; loose records that are cut or lack their name's NUL (the name
 // "Voice/A.ogg" runs to the record's end).
@@ -98,60 +104,60 @@ TEST(ScnSound, RecordsAndTheirGates) {
     int32_t track = 3;
     bool pack = true;
   } cases[] = {
-      {"fade-in rises by 2", "music fadein 5", false, 1, 1, {"SN_FadeInWSM 5 2"}, 5},
-      {"fade-out to 0 by -5", "music fadeout 7", false, 1, 1, {"SN_FadeWSM 100 0 -5"}, 0},
-      {"play", "music play 4", false, 1, 1, {"SN_PlayWSM 4"}, 4},
-      {"any other mode plays", "music 'x' 9", false, 1, 1, {"SN_PlayWSM 9"}, 9},
-      {"the track is unsigned", "music play 65535", false, 1, 1, {"SN_PlayWSM 65535"}, 65535},
+      {"fade-in rises by 2", "music fadein 5", false, 1, 1, {"SN_FadeInWSM(5, 2)"}, 5},
+      {"fade-out to 0 by -5", "music fadeout 7", false, 1, 1, {"SN_FadeWSM(100, 0, -5)"}, 0},
+      {"play", "music play 4", false, 1, 1, {"SN_PlayWSM(4)"}, 4},
+      {"any other mode plays", "music 'x' 9", false, 1, 1, {"SN_PlayWSM(9)"}, 9},
+      {"the track is unsigned", "music play 65535", false, 1, 1, {"SN_PlayWSM(65535)"}, 65535},
       {"track 0 stops whatever the mode", "music fadein 0\nmusic fadeout 0\nmusic 'x' 0", false, 1, 1,
-       {"SN_StopWSM", "SN_StopWSM", "SN_StopWSM"}, 0},
-      {"music plays while skipping", "music play 4", true, 1, 1, {"SN_PlayWSM 4"}, 4},
+       {"SN_StopWSM()", "SN_StopWSM()", "SN_StopWSM()"}, 0},
+      {"music plays while skipping", "music play 4", true, 1, 1, {"SN_PlayWSM(4)"}, 4},
 
       {"volume 250 plays at 100", "sound 250 1 \"a\"", false, 1, 1,
-       {"SN_GetWavEnabled", kEffect + std::string("100 1")}},
+       {"SN_GetWavEnabled()", effect(100, 1)}},
       {"volume 50 repeats until stopped", "sound 50 99 \"a\"", false, 1, 1,
-       {"SN_GetWavEnabled", kEffect + std::string("50 99")}},
+       {"SN_GetWavEnabled()", effect(50, 99)}},
       {"repeat 0xFF is -1, not a loop", "sound 50 -1 \"a\"", false, 1, 1,
-       {"SN_GetWavEnabled", kEffect + std::string("50 -1")}},
-      {"repeat 0", "sound 50 0 \"a\"", false, 1, 1, {"SN_GetWavEnabled", kEffect + std::string("50 0")}},
+       {"SN_GetWavEnabled()", effect(50, -1)}},
+      {"repeat 0", "sound 50 0 \"a\"", false, 1, 1, {"SN_GetWavEnabled()", effect(50, 0)}},
       {"volume -10 fades that effect", "sound -10 1 \"a\"", false, 1, 1,
-       {"SN_GetWavEnabled", "SN_FadeOutWav a 100 0 -10"}},
-      {"volume 0 stops every effect", "sound 0 1 \"a\"", false, 1, 1, {"SN_StopWavAll"}},
-      {"skipping plays no effect", "sound 50 1 \"a\"", true, 1, 1, {"SN_GetWavEnabled"}},
-      {"skipping still fades", "sound -10 1 \"a\"", true, 1, 1, {"SN_GetWavEnabled", "SN_FadeOutWav a 100 0 -10"}},
-      {"skipping still stops all", "sound 0 1 \"a\"", true, 1, 1, {"SN_StopWavAll"}},
-      {"effects off: no play", "sound 50 1 \"a\"", false, 0, 1, {"SN_GetWavEnabled"}},
-      {"effects off: no fade", "sound -10 1 \"a\"", false, 0, 1, {"SN_GetWavEnabled"}},
-      {"effects off: stop all asks nothing", "sound 0 1 \"a\"", false, 0, 1, {"SN_StopWavAll"}},
-      {"a missing effect plays nothing", "sound 50 1 \"zz\"", false, 1, 1, {"SN_GetWavEnabled"}},
+       {"SN_GetWavEnabled()", "SN_FadeOutWav(a, 100, 0, -10)"}},
+      {"volume 0 stops every effect", "sound 0 1 \"a\"", false, 1, 1, {"SN_StopWavAll()"}},
+      {"skipping plays no effect", "sound 50 1 \"a\"", true, 1, 1, {"SN_GetWavEnabled()"}},
+      {"skipping still fades", "sound -10 1 \"a\"", true, 1, 1, {"SN_GetWavEnabled()", "SN_FadeOutWav(a, 100, 0, -10)"}},
+      {"skipping still stops all", "sound 0 1 \"a\"", true, 1, 1, {"SN_StopWavAll()"}},
+      {"effects off: no play", "sound 50 1 \"a\"", false, 0, 1, {"SN_GetWavEnabled()"}},
+      {"effects off: no fade", "sound -10 1 \"a\"", false, 0, 1, {"SN_GetWavEnabled()"}},
+      {"effects off: stop all asks nothing", "sound 0 1 \"a\"", false, 0, 1, {"SN_StopWavAll()"}},
+      {"a missing effect plays nothing", "sound 50 1 \"zz\"", false, 1, 1, {"SN_GetWavEnabled()"}},
 
-      {"pack voice at level 100", "voice 1 100 200", false, 1, 1, {"SN_GetVoiceEnabled", kPack + std::string("200 100 100")}},
-      {"offset 0 is a real voice", "voice 1 100 0", false, 1, 1, {"SN_GetVoiceEnabled", kPack + std::string("0 100 100")}},
-      {"length 0 is no voice", "voice 1 0 200", false, 1, 1, {"SN_GetVoiceEnabled"}},
-      {"voice off", "voice 1 100 200", false, 1, 0, {"SN_GetVoiceEnabled"}},
+      {"pack voice at level 100", "voice 1 100 200", false, 1, 1, {"SN_GetVoiceEnabled()", pack(200, 100)}},
+      {"offset 0 is a real voice", "voice 1 100 0", false, 1, 1, {"SN_GetVoiceEnabled()", pack(0, 100)}},
+      {"length 0 is no voice", "voice 1 0 200", false, 1, 1, {"SN_GetVoiceEnabled()"}},
+      {"voice off", "voice 1 100 200", false, 1, 0, {"SN_GetVoiceEnabled()"}},
       {"skipping plays no voice", "voice 1 100 200", true, 1, 1, {}},
-      {"no voice pack", "voice 1 100 200", false, 1, 1, {"SN_GetVoiceEnabled"}, 3, false},
+      {"no voice pack", "voice 1 100 200", false, 1, 1, {"SN_GetVoiceEnabled()"}, 3, false},
       {"loose file, resolved", "voicefile 1 \"voice\\\\a.OGG\"", false, 1, 1,
-       {"SN_GetVoiceEnabled", "SN_PlayVoice Voice/A.ogg 0 7 100"}},
-      {"loose file missing", "voicefile 1 \"voice\\\\none.ogg\"", false, 1, 1, {"SN_GetVoiceEnabled", "SN_StopVoice"}},
-      {"loose file empty", "voicefile 1 \"voice\\\\empty.ogg\"", false, 1, 1, {"SN_GetVoiceEnabled", "SN_StopVoice"}},
+       {"SN_GetVoiceEnabled()", "SN_PlayVoice(Voice/A.ogg, 0, 7, 100)"}},
+      {"loose file missing", "voicefile 1 \"voice\\\\none.ogg\"", false, 1, 1, {"SN_GetVoiceEnabled()", "SN_StopVoice()"}},
+      {"loose file empty", "voicefile 1 \"voice\\\\empty.ogg\"", false, 1, 1, {"SN_GetVoiceEnabled()", "SN_StopVoice()"}},
       {"loose file above the data directory", "voicefile 1 \"..\\\\outside.ogg\"", false, 1, 1,
-       {"SN_GetVoiceEnabled", "SN_StopVoice"}},
+       {"SN_GetVoiceEnabled()", "SN_StopVoice()"}},
       {"loose file by absolute path", "voicefile 1 \"" + files.Outside() + "\"", false, 1, 1,
-       {"SN_GetVoiceEnabled", "SN_StopVoice"}},
-      {"loose name without its NUL", kLooseNoNul, false, 1, 1, {"SN_GetVoiceEnabled", "SN_StopVoice"}},
-      {"loose record cut before its name", kLooseNoName, false, 1, 1, {"SN_GetVoiceEnabled", "SN_StopVoice"}},
+       {"SN_GetVoiceEnabled()", "SN_StopVoice()"}},
+      {"loose name without its NUL", kLooseNoNul, false, 1, 1, {"SN_GetVoiceEnabled()", "SN_StopVoice()"}},
+      {"loose record cut before its name", kLooseNoName, false, 1, 1, {"SN_GetVoiceEnabled()", "SN_StopVoice()"}},
       {"a short pack record plays nothing stale", kFullPack + std::string(kShortPack), false, 1, 1,
-       {"SN_GetVoiceEnabled", kPack + std::string("16777216 100 100"), "SN_GetVoiceEnabled", "SN_StopVoice"}},
-      {"a record without a kind", "raw 23 00 00", false, 1, 1, {"SN_GetVoiceEnabled", "SN_StopVoice"}},
+       {"SN_GetVoiceEnabled()", pack(16777216, 100), "SN_GetVoiceEnabled()", "SN_StopVoice()"}},
+      {"a record without a kind", "raw 23 00 00", false, 1, 1, {"SN_GetVoiceEnabled()", "SN_StopVoice()"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SoundPlayer p(c.records, c.pack);
     p.f.player.MusicTrack = 3;
     p.f.player.Skipping = c.skipping;
-    p.f.wav_enabled = c.wav_enabled;
-    p.f.voice_enabled = c.voice_enabled;
+    sonaru_fake::SetResult("SN_GetWavEnabled", c.wav_enabled);
+    sonaru_fake::SetResult("SN_GetVoiceEnabled", c.voice_enabled);
     EXPECT_EQ(p.Run(), c.calls);
     EXPECT_EQ(p.f.player.MusicTrack, c.track);
   }
@@ -164,20 +170,20 @@ TEST(ScnSound, VoiceKeptWhenNotPlayedAndReplayed) {
     SCOPED_TRACE(skipping ? "skipping" : "voice off");
     SoundPlayer p("voice 5 100 200");
     p.f.player.Skipping = skipping;
-    p.f.voice_enabled = skipping ? 1 : 0;
+    sonaru_fake::SetResult("SN_GetVoiceEnabled", skipping ? 1 : 0);
     p.Run();
     const uint8_t expected[20] = {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 100, 0, 0, 0, 200, 0, 0, 0};
     EXPECT_EQ(std::memcmp(p.f.player.VoiceRecord, expected, 20), 0);
     EXPECT_EQ(p.f.player.VoiceRecordLength, 20);
 
-    p.f.voice_enabled = 0;
+    sonaru_fake::SetResult("SN_GetVoiceEnabled", 0);
     p.f.player.ReplayVoice();
-    EXPECT_EQ(p.Sound(), Calls{"SN_GetVoiceEnabled"});
+    EXPECT_EQ(p.Sound(), Calls{"SN_GetVoiceEnabled()"});
     // Skipping does not prevent a replay.
-    p.f.voice_enabled = 1;
+    sonaru_fake::SetResult("SN_GetVoiceEnabled", 1);
     p.f.player.Skipping = true;
     p.f.player.ReplayVoice();
-    EXPECT_EQ(p.Sound(), (Calls{"SN_GetVoiceEnabled", kPack + std::string("200 100 100")}));
+    EXPECT_EQ(p.Sound(), (Calls{"SN_GetVoiceEnabled()", pack(200, 100)}));
   }
 }
 
@@ -189,18 +195,18 @@ TEST(ScnSound, ReplayRefusals) {
     bool pack;
     Calls calls;
   } cases[] = {
-      {"offset 0 is not replayable", "voice 1 100 0", true, {"SN_GetVoiceEnabled"}},
-      {"no voice pack", "voice 1 100 200", false, {"SN_GetVoiceEnabled"}},
-      {"a short record after a full one", kFullPack + std::string(kShortPack), true, {"SN_GetVoiceEnabled"}},
+      {"offset 0 is not replayable", "voice 1 100 0", true, {"SN_GetVoiceEnabled()"}},
+      {"no voice pack", "voice 1 100 200", false, {"SN_GetVoiceEnabled()"}},
+      {"a short record after a full one", kFullPack + std::string(kShortPack), true, {"SN_GetVoiceEnabled()"}},
       {"a loose file replays from its file", "voicefile 1 \"voice\\\\a.OGG\"", true,
-       {"SN_GetVoiceEnabled", "SN_PlayVoice Voice/A.ogg 0 7 100"}},
+       {"SN_GetVoiceEnabled()", "SN_PlayVoice(Voice/A.ogg, 0, 7, 100)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SoundPlayer p(c.records, c.pack);
-    p.f.voice_enabled = 0;  // the records are only kept
+    sonaru_fake::SetResult("SN_GetVoiceEnabled", 0);  // the records are only kept
     p.Run();
-    p.f.voice_enabled = 1;
+    sonaru_fake::SetResult("SN_GetVoiceEnabled", 1);
     p.f.player.ReplayVoice();
     EXPECT_EQ(p.Sound(), c.calls);
   }
@@ -212,14 +218,14 @@ TEST(ScnSound, ReplayOfACutLooseNameRefused) {
   SoundFiles files;
   files.dir.Write("data/Voice/A.o", {1});
   SoundPlayer p("voicefile 1 \"Voice\\\\A.ogg\"");
-  p.f.voice_enabled = 0;
+  sonaru_fake::SetResult("SN_GetVoiceEnabled", 0);
   p.Run();
   uint8_t history_copy[20];
   std::memcpy(history_copy, p.f.player.VoiceRecord, 20);
   p.f.player.SetVoiceRecord(history_copy, 20);
-  p.f.voice_enabled = 1;
+  sonaru_fake::SetResult("SN_GetVoiceEnabled", 1);
   p.f.player.ReplayVoice();
-  EXPECT_EQ(p.Sound(), (Calls{"SN_GetVoiceEnabled", "SN_StopVoice"}));
+  EXPECT_EQ(p.Sound(), (Calls{"SN_GetVoiceEnabled()", "SN_StopVoice()"}));
 }
 
 // Advance is the user's: it stops the voice. Resume ends an automatic wait: the voice goes on.
@@ -229,8 +235,8 @@ TEST(ScnSound, AdvanceStopsTheVoiceResumeDoesNot) {
   while (p.f.player.Execute()) {
   }
   ASSERT_EQ(p.f.player.WaitState, TScnPlay::kWaitAdvance);
-  ASSERT_EQ(p.Sound(), (Calls{"SN_GetVoiceEnabled", kPack + std::string("200 100 100")}));
-  p.f.voice_playing = 1;
+  ASSERT_EQ(p.Sound(), (Calls{"SN_GetVoiceEnabled()", pack(200, 100)}));
+  sonaru_fake::SetResult("SN_IsVoicePlaying", 1);
 
   p.f.player.Resume();
   EXPECT_EQ(p.Sound(), Calls{});
@@ -241,7 +247,7 @@ TEST(ScnSound, AdvanceStopsTheVoiceResumeDoesNot) {
   p.f.player.Execute();
   ASSERT_EQ(p.f.player.WaitState, TScnPlay::kWaitAdvance);
   p.f.player.Advance();
-  EXPECT_EQ(p.Sound(), (Calls{"SN_GetVoiceEnabled", "SN_StopVoice"}));
+  EXPECT_EQ(p.Sound(), (Calls{"SN_GetVoiceEnabled()", "SN_StopVoice()"}));
 }
 
 TEST(ScnSound, MenuSoundsPlayOnceWithoutAlias) {
@@ -249,10 +255,10 @@ TEST(ScnSound, MenuSoundsPlayOnceWithoutAlias) {
   for (int32_t wav : {1, 0}) {
     SCOPED_TRACE(wav ? "effects on" : "effects off");
     SoundPlayer p("nop");
-    p.f.wav_enabled = wav;
+    sonaru_fake::SetResult("SN_GetWavEnabled", wav);
     p.f.player.PlayMenuSound("click", 150);
-    Calls expected = {"SN_GetWavEnabled"};
-    if (wav) expected.push_back("SN_PlayWav KESO_zizid.ARC (null) 38 3 100 1");
+    Calls expected = {"SN_GetWavEnabled()"};
+    if (wav) expected.push_back("SN_PlayWav(KESO_zizid.ARC, (null), 38, 3, 100, 1)");
     EXPECT_EQ(p.Sound(), expected);
   }
 }

@@ -24,7 +24,7 @@ namespace {
 int frames_to_next_record(ScnFixture& f, int advance_after, int voice_frames) {
   for (int n = 1; n <= 200; ++n) {
     if (n - 1 == advance_after) f.player.Advance();
-    f.voice_playing = n <= voice_frames;
+    sonaru_fake::SetResult("SN_IsVoicePlaying", n <= voice_frames);
     f.Frame();
     if (!f.events.empty()) return n;
   }

@@ -17,6 +17,7 @@ struct State {
   std::map<std::string, int32_t> results;
   std::map<std::string, std::deque<int32_t>> queued;
   std::map<int, std::pair<std::string, std::string>> texts;
+  std::function<void(const Call&)> listener;
 };
 
 State& state() {
@@ -30,16 +31,24 @@ std::string arg(const char* s) { return s ? std::string(s) : std::string("(null)
 // Records the call and returns its scripted result, or `fallback`.
 int32_t record(const char* name, std::vector<std::string> args, int32_t fallback) {
   State& s = state();
-  std::lock_guard<std::mutex> lk(s.mutex);
-  s.calls.push_back({name, std::move(args)});
-  auto q = s.queued.find(name);
-  if (q != s.queued.end() && !q->second.empty()) {
-    const int32_t r = q->second.front();
-    q->second.pop_front();
-    return r;
+  int32_t result = fallback;
+  std::function<void(const Call&)> listener;
+  Call call{name, std::move(args)};
+  {
+    std::lock_guard<std::mutex> lk(s.mutex);
+    s.calls.push_back(call);
+    listener = s.listener;
+    auto q = s.queued.find(name);
+    auto r = s.results.find(name);
+    if (q != s.queued.end() && !q->second.empty()) {
+      result = q->second.front();
+      q->second.pop_front();
+    } else if (r != s.results.end()) {
+      result = r->second;
+    }
   }
-  auto r = s.results.find(name);
-  return r != s.results.end() ? r->second : fallback;
+  if (listener) listener(call);
+  return result;
 }
 
 void copy_text(int track, bool label, char* out, size_t size) {
@@ -94,6 +103,11 @@ void SetTrackText(int track, const std::string& label, const std::string& name) 
   state().texts[track] = {label, name};
 }
 
+void SetListener(std::function<void(const Call&)> listener) {
+  std::lock_guard<std::mutex> lk(state().mutex);
+  state().listener = std::move(listener);
+}
+
 void Reset() {
   State& s = state();
   std::lock_guard<std::mutex> lk(s.mutex);
@@ -101,6 +115,7 @@ void Reset() {
   s.results.clear();
   s.queued.clear();
   s.texts.clear();
+  s.listener = nullptr;
 }
 
 }  // namespace sonaru_fake

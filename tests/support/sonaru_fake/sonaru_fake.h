@@ -19,6 +19,7 @@
 // argument, everything else 0. SN_GetWSMLabel and SN_GetWSMName copy the text given by
 // SetTrackText for a track (an empty text for others) when their result is 0.
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ void SetResult(const std::string& name, int32_t result);
 // Results for the next calls of `name`, in order.
 void QueueResults(const std::string& name, std::initializer_list<int32_t> results);
 void SetTrackText(int track, const std::string& label, const std::string& name);
+// Called with each call as it is recorded, outside the fake's lock, so that a test can merge
+// the calls into a log of its own in the order things happen. Reset removes it.
+void SetListener(std::function<void(const Call&)> listener);
 
 // Forgets the calls, the scripts and the texts.
 void Reset();

@@ -51,3 +51,18 @@ TEST(SonaruFake, TrackTextsAreCopiedWithinTheCallersBuffer) {
   EXPECT_EQ(SN_GetWSMName(9, name), int32_t(0x8000000D));
   EXPECT_EQ(name[0], 'x') << "a failed query leaves the buffer alone";
 }
+
+TEST(SonaruFake, ListenerHearsEachCallUntilReset) {
+  sonaru_fake::Scope fake;
+  std::vector<std::string> heard;
+  sonaru_fake::SetListener([&](const sonaru_fake::Call& c) {
+    // Outside the fake's lock: the listener may read the record itself.
+    heard.push_back(c.Text() + " #" + std::to_string(sonaru_fake::Calls().size()));
+  });
+  sonaru_fake::SetResult("SN_GetVoiceEnabled", 0);
+  EXPECT_EQ(SN_GetVoiceEnabled(), 0);
+  SN_StopVoice();
+  sonaru_fake::Reset();
+  SN_StopVoice();
+  EXPECT_EQ(heard, (std::vector<std::string>{"SN_GetVoiceEnabled() #1", "SN_StopVoice() #2"}));
+}
