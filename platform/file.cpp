@@ -84,7 +84,7 @@ std::string resolve_path(std::string_view program_path) {
     out += name;
     if (i + 1 < parts.size()) out += '/';
   }
-  if (out.empty()) out = ".";
+  if (out.empty()) return std::string(".");
   return out;
 }
 
