@@ -18,6 +18,9 @@ constexpr size_t kRecordHeaderSize = 14;  // of a "BM" or "BC" record; bfSize at
 bool read_names(const std::vector<uint8_t>& table, size_t wanted, std::vector<std::string>& names) {
   size_t pos = 0;
   names.clear();
+  // Each entry takes at least three bytes, so a count from the file that the table cannot
+  // hold is refused before anything is reserved for it.
+  if (wanted > table.size() / 3) return false;
   names.reserve(wanted);
   while (names.size() < wanted) {
     if (pos >= table.size()) return false;
