@@ -483,6 +483,11 @@ class TScnPlay {
   void ProcessClick();
 
   // ----- Script menus and the window-button menu (scn_menus.cpp).
+  // A menu from the image set at path in DataArchive, drawing on Box, its sounds played by
+  // MenuSound; the caller owns it. Null, and nothing made, when the archive lacks the file.
+  TMenuMan* LoadMenu(const std::string& path);
+  // OnSound of the menus LoadMenu makes: the click and focus sounds, when they are named.
+  void MenuSound(void* Sender, int32_t code);
   void PaintScriptMenus();
   void DeleteScriptMenus();
   void SetWindowMenuSkip(bool checked);

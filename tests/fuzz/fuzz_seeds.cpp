@@ -163,6 +163,20 @@ Seeds mbf_seeds() {
   return s;
 }
 
+// A menu: a base, items with every image kind, two sliders and a part.
+Seeds menu_seeds() {
+  auto picture = [](int w, int h, int x, int y, int bits) {
+    tools::BitmapWriter b(w, h, bits);
+    b.Position(int16_t(x), int16_t(y));
+    return b.BuildBM();
+  };
+  tools::MbfWriter w;
+  w.Base(picture(160, 120, 0, 0, 24));
+  const char* names[] = {"N_GO", "F_GO", "S_GO", "D_GO", "O_GO", "SV_BAR", "NV_BAR", "NH_VOL", "FH_VOL", "P_LOGO"};
+  for (int i = 0; i < 10; ++i) w.Add(names[i], picture(8, 6, 12 * i, 10 * (i % 4), i % 2 ? 32 : 24));
+  return {w.Build()};
+}
+
 void write_seeds(const std::string& root, const std::string& target, const Seeds& seeds) {
   std::string dir = root + "/" + target;
   ::mkdir(dir.c_str(), 0755);
@@ -184,6 +198,7 @@ int main(int argc, char** argv) {
   write_seeds(root, "arc_directory_fuzz", arc_directory_seeds());
   write_seeds(root, "bal_fuzz", bal_seeds());
   write_seeds(root, "mbf_fuzz", mbf_seeds());
+  write_seeds(root, "menu_fuzz", menu_seeds());
   write_seeds(root, "scn_dispatch_fuzz", scn_dispatch_seeds());
   write_seeds(root, "movie_stream_fuzz", movie_stream_seeds());
   write_seeds(root, "image_load_fuzz", image_load_seeds());
