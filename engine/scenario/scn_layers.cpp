@@ -1,4 +1,5 @@
 // CG layers, the screen update with its transitions, and the screen effects.
+#include "engine/presentation/dib_box.h"
 #include "engine/scenario/scn_play.h"
 
 void TScnPlay::ParseLayerRecord(const uint8_t*) {}
@@ -34,4 +35,15 @@ void TScnPlay::ClearLayers() {
   State.SetLayerCount(0);
 }
 
-void TScnPlay::DetachScreen() {}
+void TScnPlay::DetachScreen() {
+  if (!Box) return;
+  auto drop = [this](TDIBUnit*& unit) {
+    if (!unit) return;
+    if (Box->EraseBack == unit) Box->EraseBack = nullptr;
+    if (Box->EraseBack2 == unit) Box->EraseBack2 = nullptr;
+    Box->DeleteLayer(unit);
+    unit = nullptr;
+  };
+  for (TDIBUnit*& unit : LayerUnits) drop(unit);
+  for (TDIBUnit** unit : {&BgUnit, &MsgUnit, &WorkUnit, &FadeUnit, &EffectUnit}) drop(*unit);
+}

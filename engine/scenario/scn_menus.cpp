@@ -34,3 +34,5 @@ void TScnPlay::PaintScriptMenus() {}
 void TScnPlay::SetWindowMenuSkip(bool) {}
 
 void TScnPlay::DisableWindowMenu() {}
+
+void TScnPlay::ShowWindowMenu() {}

@@ -36,24 +36,36 @@ void start_cursor(SOANM* cursor) {
 }
 }  // namespace
 
-// The screen comes back from "Msg" (the picture with the window), which then is what a
-// cursor is erased from.
-void TScnPlay::RestoreFromMsg() {
-  if (!Box || !MsgUnit) return;
-  Box->Draw(nullptr, MsgUnit, 0, 0);
-  Box->EraseBack = MsgUnit;
-}
-
+// A cursor is erased from "Msg", so "Msg" takes the screen as the cursor first shows: the
+// page with all the text typed so far. (Bringing the screen back from "Msg" instead would
+// wipe every line typed since the page started.)
 void TScnPlay::PlaceClickCursor() {
-  if (!ClickCursor) return;
-  start_cursor(ClickCursor.get());
-  RestoreFromMsg();
+  SOANM* cursor = ClickCursor.get();
+  if (!cursor) return;
+  start_cursor(cursor);
+  if (tagTXTLAYOUT* l = CurrentLayout) {
+    // After the typed text while the line has room, else at the start of the next line.
+    if (l->Column < 2 * l->Columns) {
+      cursor->X = l->PenX;
+      cursor->Y = l->PenY;
+    } else {
+      cursor->X = l->LineStartX;
+      cursor->Y = l->PenY + l->LineSpacing + l->PixelSize() - l->CharHeight;
+    }
+    cursor->X += 8;
+  }
+  KeepScreenInMsg();
 }
 
 void TScnPlay::PlacePageCursor() {
-  if (!PageCursor) return;
-  start_cursor(PageCursor.get());
-  RestoreFromMsg();
+  SOANM* cursor = PageCursor.get();
+  if (!cursor) return;
+  start_cursor(cursor);
+  if (tagTXTLAYOUT* l = CurrentLayout; l && Box) {
+    cursor->X = Box->ColumnX(l, l->Columns - 1);
+    cursor->Y = Box->LineY(l, l->Rows - 1);
+  }
+  KeepScreenInMsg();
 }
 
 void TScnPlay::PlaceCornerCursor() {
@@ -62,7 +74,7 @@ void TScnPlay::PlaceCornerCursor() {
   start_cursor(cursor);
   cursor->X = ScreenWidth - 48;
   cursor->Y = ScreenHeight - 48;
-  RestoreFromMsg();
+  KeepScreenInMsg();
 }
 
 TBal* TScnPlay::FindCursorSprite() {
@@ -76,7 +88,9 @@ TBal* TScnPlay::FindCursorSprite() {
   return bal;
 }
 
-void TScnPlay::FindNamePlates() {}
+void TScnPlay::FindNamePlates() {
+  if (!NamePlates && Box) NamePlates = Box->FindMBF("NAMES");
+}
 
 void TScnPlay::SetAnimationBackdrop() {
   if (Box) Box->EraseBack2 = LayerUnits[0];

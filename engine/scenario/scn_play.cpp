@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstring>
 
+#include "engine/presentation/dib_box.h"
 #include "engine/scenario/scn_play.h"
 
 TScnPlay::TScnPlay() {
@@ -38,6 +39,23 @@ TScnPlay::~TScnPlay() {
   ScbArchive.reset();
   MovieData.clear();
   MoviePixels.clear();
+}
+
+void TScnPlay::AttachScreen(TDIBBox* box) {
+  if (Box || !box) return;
+  Box = box;
+  ScreenWidth = box->ScreenWidth;
+  ScreenHeight = box->ScreenHeight;
+  ThumbWidth = 160;
+  ThumbHeight = 120;
+  ThumbSize = 57600;
+  BgUnit = box->NewLayerDIB(ScreenWidth, ScreenHeight, "Bg");
+  MsgUnit = box->NewLayer(ScreenWidth, ScreenHeight, "Msg");
+  WorkUnit = box->NewLayer(ScreenWidth, ScreenHeight, "Work");
+  FadeUnit = box->NewLayer(ScreenWidth, ScreenHeight, "Fade");
+  ClearLayers();
+  box->EraseBack = BgUnit;
+  CurrentLayout = box->CurrentLayout;
 }
 
 void TScnPlay::Stop() {

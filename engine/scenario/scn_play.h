@@ -260,6 +260,13 @@ class TScnPlay {
   // ===== Scenario text.
   uint8_t TextRecord[kTextRecordSize] = {};
   tagTXTLAYOUT* CurrentLayout = nullptr;
+  uint8_t StoredLine[kTextRecordSize] = {};  // a stored line being drawn again, as text
+  static constexpr int kLinkBufferSize = 128;
+  char LinkBuffer[kLinkBufferSize] = {};  // the characters of the link word being collected
+  int32_t LinkRemaining = 0;
+  LINKWORDS* CurrentLink = nullptr;
+  std::unique_ptr<LINKWORDS> OpenLink;  // a "[L" word of stored text before its "]"
+  int16_t LinkMarker = 0;               // 'L' while a "[L" word is open
 
   // ===== Lists.
   std::vector<tagCALLDATA> CallStack;  // the last entry on top
@@ -267,6 +274,7 @@ class TScnPlay {
   std::vector<OwnedPtr<SOANM>> Animations;
   std::vector<std::unique_ptr<LINKWORDS>> LinkList;
   LINKWORDS* HoverLink = nullptr;
+  std::unique_ptr<TDIBUnit> LinkSaveUnder;  // the screen under the highlighted word
   std::vector<std::string> PartsFiles;
 
   // ===== Tables read from the scenario archive ("FlgTbl", "RegTbl"); nothing reads them.
@@ -348,6 +356,8 @@ class TScnPlay {
   ScnSoundTable Sound;
 
   // ----- Player object (scn_play.cpp).
+  // Binds the compositor (the first call only) and makes the player's surfaces on it.
+  void AttachScreen(TDIBBox* box);
   void Stop();
   void SetPause(bool pause);
   void LoadVariableTables();
@@ -415,21 +425,51 @@ class TScnPlay {
 
   // ----- Text (scn_text.cpp).
   void TypeStep();
+  // A stopping markup "/" m of the line being typed: true when it ends the record.
+  bool TextMarkup(uint8_t m);
+  // A whole string at once at the layout's pen: speaker lines and frameless pages drawn again.
+  void DrawTextLine(tagTXTLAYOUT* layout, const char* text);
+  // The layout's text (from its column) at once, with the "[L" link form of stored pages.
+  void RenderStoredText(tagTXTLAYOUT* layout);
+  // A stored record put back into a slot and drawn: text lines and speaker lines.
+  void AppendStoredLine(WindowSlot slot, const uint8_t* rec);
+  void AppendLinkBytes(const uint8_t* bytes, size_t n);
   void DrawWindowOverlays();
   void Advance();
   void Resume();
   void ReloadTypingDelay();
   void ForgetVoice();
+  struct TextWalk;
 
   // ----- Message windows (scn_window.cpp).
   void DoWindow(const uint8_t* rec);
   void OpenWindow(tagTXTLAYOUT* layout);  // null: the default window
+  void CloseWindow(tagTXTLAYOUT* layout);
+  void CloseSubWindow();
   void DrawComposedWindow();
   WindowSlot NewWindowSlot(tagTXTLAYOUT* layout);
   void StartPage(WindowSlot slot);
+  void ShowWindow();
+  void RefreshWindowFrame();
+  void RedrawWindows();
+  void ToggleWindow();
+  void SaveMessageLayer();
+  std::string GetLayoutName() const;
   void BeginTypingLine(WindowSlot slot);
   int32_t FindLayoutIndex(const char* name);
   int32_t LayoutIndexOf(tagTXTLAYOUT* layout);  // null: the default window
+  tagTXTLAYOUT* SlotLayout(WindowSlot slot) const;  // null for none
+  int FindSlotOfLayout(const tagTXTLAYOUT* layout);  // the first slot in use with it, or -1
+  void RemoveSlot(int i);
+  void RestoreUnderWindow(tagTXTLAYOUT* layout);  // the screen under its window image from "Bg"
+  void DimPage();          // the screen := "Bg" at half brightness, kept in "Msg"
+  void KeepScreenInMsg();  // "Msg" := the screen, and the erase backdrop
+  // Every stored record of the slot's page, in order, within its stored text.
+  void ForEachStoredRecord(WindowSlot slot, const std::function<void(const uint8_t* rec, int len)>& each);
+  // A stored text or speaker record drawn at once on a line of a frameless page.
+  void DrawStoredLine(tagTXTLAYOUT* layout, int32_t line, const uint8_t* rec, int len);
+  const char* StoredLineText(const uint8_t* rec, int len);  // in StoredLine
+  void DrawNamePlate(tagTXTLAYOUT* layout);
   void ClearLayoutPage();   // the current layout's name tag, line and column
   void ResetLayoutLine();   // the current layout's line
   void EmptyCurrentSlot();
@@ -481,6 +521,14 @@ class TScnPlay {
   void UpdateHover(int32_t x, int32_t y);
   void ProcessMove();
   void ProcessClick();
+  // Host events: recorded here, handled at the start of the next step. button: 0 left,
+  // 1 right, 2 middle.
+  void MouseDown(int32_t button, uint32_t shift, int32_t x, int32_t y);
+  void MouseMove(uint32_t shift, int32_t x, int32_t y);
+  void KeyDown(int32_t key, uint32_t shift);
+  void KeyUp(int32_t key, uint32_t shift);
+  void HighlightLink();
+  void UnhighlightLink();
 
   // ----- Script menus and the window-button menu (scn_menus.cpp).
   // A menu from the image set at path in DataArchive, drawing on Box, its sounds played by
@@ -492,6 +540,7 @@ class TScnPlay {
   void DeleteScriptMenus();
   void SetWindowMenuSkip(bool checked);
   void DisableWindowMenu();
+  void ShowWindowMenu();  // enabled and painted with the main window
 
   // ----- CG layers, screen update and effects (scn_layers.cpp).
   void ParseLayerRecord(const uint8_t* rec);
@@ -517,7 +566,6 @@ class TScnPlay {
   void PlaceClickCursor();   // after the typed text
   void PlacePageCursor();    // at the last column of the last line
   void PlaceCornerCursor();  // near the screen's bottom-right corner
-  void RestoreFromMsg();
   TBal* FindCursorSprite();  // the "CURSOR" sprite file, loaded when not registered yet
   void FindNamePlates();     // the "NAMES" image set
   void SetAnimationBackdrop();

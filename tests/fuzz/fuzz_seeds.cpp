@@ -54,12 +54,9 @@ Seeds bal_seeds() {
   return s;
 }
 
-Seeds scn_dispatch_seeds() {
-  const char* sources[] = {
-      "file \"s\"\nmsg 1\ntext \"a/p\"\npage\nflag + 3\nreg + 2 1\ngoto \"x\"\nlabel \"x\"\ncall \"@g:abc\"\nreturn\n",
-      "file \"s\"\n.if flag + 3\nevent 1\n.else\nevent 2\n.endif\n.if reg 2 >= 1\nwait 3\n.endif\nreturn\n",
-      "file \"s\"\nnoterminator\nlabel \"l\"\nbytes 09 09 41\n",
-  };
+// The first file of each assembled source.
+template <size_t N>
+Seeds first_files(const char* (&sources)[N]) {
   Seeds s;
   for (const char* src : sources) {
     tools::ScenarioSource out;
@@ -67,6 +64,24 @@ Seeds scn_dispatch_seeds() {
     if (tools::AssembleScenario(src, out, error)) s.push_back(out.files[0].bytes);
   }
   return s;
+}
+
+Seeds scn_dispatch_seeds() {
+  const char* sources[] = {
+      "file \"s\"\nmsg 1\ntext \"a/p\"\npage\nflag + 3\nreg + 2 1\ngoto \"x\"\nlabel \"x\"\ncall \"@g:abc\"\nreturn\n",
+      "file \"s\"\n.if flag + 3\nevent 1\n.else\nevent 2\n.endif\n.if reg 2 >= 1\nwait 3\n.endif\nreturn\n",
+      "file \"s\"\nnoterminator\nlabel \"l\"\nbytes 09 09 41\n",
+  };
+  return first_files(sources);
+}
+
+Seeds scn_text_seeds() {
+  const char* sources[] = {
+      "file \"f\"\nwindow \"main\"\nmsg 1\ntext \"\x82\xa0[25\x82\xa9\x82\xc8]\x82\xa0\x82\xa0/c\"\n"
+      "text \"a<21\x82\xa9>b\x82\xa0/p\"\npage\nmsg 2\ntext \"[L\x82\xa0]/n\"\nwait 0\n",
+      "file \"f\"\nwindow \"novel\"\nmsg 1\ntext \"\x82\xa0/r\"\nwindow \"-main\"\nwindow \"\"\ntext \"[x1/\"\n",
+  };
+  return first_files(sources);
 }
 
 Seeds movie_stream_seeds() {
@@ -200,6 +215,7 @@ int main(int argc, char** argv) {
   write_seeds(root, "mbf_fuzz", mbf_seeds());
   write_seeds(root, "menu_fuzz", menu_seeds());
   write_seeds(root, "scn_dispatch_fuzz", scn_dispatch_seeds());
+  write_seeds(root, "scn_text_fuzz", scn_text_seeds());
   write_seeds(root, "movie_stream_fuzz", movie_stream_seeds());
   write_seeds(root, "image_load_fuzz", image_load_seeds());
   write_seeds(root, "tx0_fuzz", tx0_seeds());

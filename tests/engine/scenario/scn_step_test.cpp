@@ -329,7 +329,8 @@ TEST(ScnStep, CursorsComeFromTheCursorSprite) {
 }
 
 // On the compositor, the cursor sprite comes from its registry, or else from the data
-// archive, and the corner wait shows the page cursor over the screen restored from "Msg".
+// archive, and the corner wait shows the page cursor over the screen, which "Msg" keeps for
+// erasing the cursor.
 TEST(ScnStep, CornerCursorOnTheCompositor) {
   testing_support::TempDir dir;
   std::vector<uint8_t> palette(1024, 0);
@@ -344,11 +345,12 @@ TEST(ScnStep, CornerCursorOnTheCompositor) {
   arc.Add("DATA", "Cursor.bal", w.Build());
   ASSERT_TRUE(arc.Write(dir.File("data.arc")));
 
-  ScnFixture f("file \"t\"\n.cornerwait\nwait 1000\n");
+  // The compositor outlives the player, as in the game.
   TDIBBox box;
   box.CreateScreen(800, 600);
+  ScnFixture f("file \"t\"\n.cornerwait\nwait 1000\n");
   TDIBUnit* msg = box.NewLayer(800, 600, "Msg");
-  for (int y = 0; y < 600; ++y) std::memset(msg->GetRow(y), 0x33, size_t(msg->Stride));
+  for (int y = 0; y < 600; ++y) std::memset(box.Screen->GetRow(y), 0x33, size_t(box.Screen->Stride));
   f.player.Box = &box;
   f.player.MsgUnit = msg;
   f.player.ScreenWidth = 800;
@@ -364,7 +366,8 @@ TEST(ScnStep, CornerCursorOnTheCompositor) {
 
   f.Frame();
   EXPECT_EQ(f.player.WaitState, TScnPlay::kWaitCornerPage);
-  EXPECT_EQ(TDIBBox::PixelAddress(box.Screen, 10, 10)[0], 0x33);       // restored from "Msg"
+  EXPECT_EQ(TDIBBox::PixelAddress(box.Screen, 10, 10)[0], 0x33);       // the screen stays
+  EXPECT_EQ(TDIBBox::PixelAddress(msg, 752, 552)[2], 0x33);            // kept in "Msg"
   EXPECT_EQ(TDIBBox::PixelAddress(box.Screen, 752, 552)[2], 200);      // the cursor
   EXPECT_EQ(box.EraseBack, msg);
   f.player.Advance();  // erases it again
