@@ -35,4 +35,8 @@ void TScnPlay::SetWindowMenuSkip(bool) {}
 
 void TScnPlay::DisableWindowMenu() {}
 
-void TScnPlay::ShowWindowMenu() {}
+void TScnPlay::ShowWindowMenu() {
+  if (!WindowMenu) return;
+  WindowMenu->SetEnabled(true);
+  WindowMenu->Paint();
+}

@@ -161,12 +161,16 @@ TEST(ScnText, LinkWords) {
   EXPECT_EQ(w.Y1, kFramedY + 24 + 5 + 2);
   EXPECT_EQ(f.player.CurrentLink, &w);
   EXPECT_EQ(f.framed->TextColor, 15);
-  // Cyan (colour 5) has no red; white has all of it.
+  // Cyan (colour 5) is white (colour 15) without its red: the same blend over the window
+  // image in blue and green, none in red.
   const uint8_t* link = f.Px(InkX(1) + 4, InkY(0) + 4);
   const uint8_t* plain = f.Px(InkX(3) + 4, InkY(0) + 4);
-  EXPECT_GT(link[0], 240);
-  EXPECT_LT(link[2], 10);
+  const uint8_t* first = f.Px(InkX(0) + 4, InkY(0) + 4);
   EXPECT_GT(plain[2], 240);
+  EXPECT_EQ(link[0], plain[0]);
+  EXPECT_EQ(link[1], plain[1]);
+  EXPECT_EQ(link[2], 0);
+  EXPECT_EQ(std::vector<uint8_t>(first, first + 3), std::vector<uint8_t>(plain, plain + 3));
 
   // The pointer over the word underlines it; leaving it restores the screen exactly.
   const std::vector<uint8_t> before = f.ScreenBytes();

@@ -142,7 +142,9 @@ TEST(ScnWindow, WindowRecords) {
     f.Fill(f.box.Screen, black);
     f.Frame();
     EXPECT_EQ(f.player.State.WindowCount(), c.window_count);
-    if (c.slot0_layout != -2) EXPECT_EQ(f.player.State.Window(0).LayoutIndex(), c.slot0_layout);
+    if (c.slot0_layout != -2) {
+      EXPECT_EQ(f.player.State.Window(0).LayoutIndex(), c.slot0_layout);
+    }
     EXPECT_EQ(bool(f.player.CurrentWindow), c.current_window);
     EXPECT_EQ(f.player.GetLayoutName(), c.layout_name);
     EXPECT_TRUE(f.Is(c.probe_x, c.probe_y, c.probe_is_bg ? kBgColour : black));
