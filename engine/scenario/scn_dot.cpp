@@ -63,6 +63,9 @@ bool TScnPlay::DoDotCommand(const uint8_t* rec) {
     case 24:
       ReshowWindows = true;
       return true;
+    case 25:
+      ReshowScreen();
+      return false;
     case 26:
       GalleryMode = rec[3] != 0;
       return true;
@@ -91,8 +94,14 @@ bool TScnPlay::DoDotCommand(const uint8_t* rec) {
     case 36:
       if (ScenarioListMode && !CallStack.empty()) Return();
       return false;
+    case 37:
+      SwapLayers();
+      return false;
     case 40:
       WaitState = kWaitCornerPage;
+      return false;
+    case 42:
+      SetupScroll(rec);
       return false;
     case 43:
       TransitionsOff = false;

@@ -16,7 +16,8 @@
 //   scn_sound.cpp     sound cues through the sound table
 //   scn_buttons.cpp   buttons, choices, register buttons, waits, host commands, input
 //   scn_menus.cpp     script menus and the window-button menu
-//   scn_layers.cpp    CG layers, screen update, transitions and screen effects
+//   scn_layers.cpp    CG layers, the layer scroll and swap, the screen reset, screen effects
+//   scn_transition.cpp  the screen update and its transitions
 //   scn_parts.cpp     parts and animations
 //   scn_seen.cpp      the picture-seen and scenario-seen tables
 // The header follows the same families.
@@ -233,7 +234,7 @@ class TScnPlay {
   int32_t HotRects[kHotRects][4] = {};
   int32_t HotRectCount = 0;
   bool AutoMode = false;
-  int32_t EffectLevel = 0;
+  int32_t EffectLevel = 0;  // 0 normal, 1 faster, 2 no transitions
   bool SkipRead = false;
   bool SkipReadLimit = false;
   bool DrawThisStep = false;
@@ -289,6 +290,19 @@ class TScnPlay {
   int32_t ScriptPos = 0;
   std::string LoadedFile;  // the scenario file now in the buffer
   uint8_t WorkArea[kWorkAreaSize] = {};
+
+  // ===== Transitions (scn_transition.cpp).
+  int32_t TransitionNo = 0;
+  int32_t TransStart = 0;
+  int32_t TransTarget = 0;
+  int32_t TransStep = 0;
+  int32_t TransMode = 0;  // bit 0: advance the level each frame; bit 2: toggle bit 0 each frame
+  int32_t TransLevel = 0;
+  int32_t TransAux = 0, TransAuxStep = 0;  // alpha, block size or wave amplitude
+  int32_t TransDivisor = 0;
+  int32_t TransTopLayer = 0;  // the layer that transitions 23 and 24 move
+  int32_t WipePos = 0;
+  int32_t OffsetTable[256] = {};  // row offsets of the waving and jittering fades
 
   // ===== Switches.
   bool ManualSkip = false;
@@ -542,16 +556,31 @@ class TScnPlay {
   void DisableWindowMenu();
   void ShowWindowMenu();  // enabled and painted with the main window
 
-  // ----- CG layers, screen update and effects (scn_layers.cpp).
+  // ----- CG layers (scn_layers.cpp). Layers 0..7 are pictures, 10 the effect layer (its
+  // record is LayerInfo 8); 8, 9 and every other number have no slot.
+  static constexpr int kPictureLayers = 8, kEffectLayer = 10, kEffectInfo = 8;
+  static constexpr size_t kMaxLayerName = LayerInfo::kNameSize - 1;  // longer names are refused
   void ParseLayerRecord(const uint8_t* rec);
-  void DoTransition(const uint8_t* rec);
-  void DoEffect(const uint8_t* rec);
-  void TransitionStep();
-  void ScrollLayer();
-  void EffectStep();
-  void ResetScreen();
+  // Loads the image pack's picture into the layer; null, with the layer unchanged, when the
+  // picture is missing or the layer or name is refused.
+  TDIBUnit* LoadLayer(const std::string& name, int x, int y, int layer);
+  void ClearLayer(int layer);
   void ClearLayers();
+  void SetupScroll(const uint8_t* rec);  // '.'42
+  void ScrollLayer();
+  void SwapLayers();                     // '.'37
+  void ResetScreen();
+  void ResetWindowPages();
+  void DoEffect(const uint8_t* rec);
+  void EffectStep();
   void DetachScreen();
+
+  // ----- Screen update and transitions (scn_transition.cpp).
+  void DoTransition(const uint8_t* rec);
+  void TransitionStep();
+  void FinishTransition();
+  void SetEffectLevel(int32_t level);
+  void ReshowScreen();                   // '.'25
 
   // ----- Parts and animations (scn_parts.cpp).
   void DoParts(const uint8_t* rec);
@@ -586,6 +615,17 @@ class TScnPlay {
   }
 
  private:
+  // CG layers and transitions.
+  void ResetPages();                      // every open slot's page must be set up again
+  void ComposeWork(int32_t left_out);     // picture layers into "Work"; left_out: -1 for none
+  void HideWindowForUpdate();
+  void SetupTransition();
+  bool TransitionFrame();                 // true when this frame finished the transition
+  bool FadeFrame();
+  bool RuleFrame();
+  bool StripFrame();
+  bool FlyingLayerFrame();
+
   WindowSlot run_window_;          // the dispatcher's window for the current run of records
   int32_t step_records_ = 0;       // records run in the current step, across re-runs
   bool cap_reported_ = false;      // the record cap tripped in the previous step

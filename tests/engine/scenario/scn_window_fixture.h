@@ -126,9 +126,11 @@ class WindowFixture : public ScreenHolder, public ScnFixture {
     player.AttachScreen(&box);
     Fill(player.BgUnit, kBgColour);
   }
-  // A new game from the file, as the title screen starts one, over the picture in "Bg".
+  // A new game from the file, as the title screen starts one, over the picture in "Bg" (the
+  // start's screen reset leaves "Bg" black: the picture is put back before the first step).
   void Start(const std::string& file = "t") {
     player.StartScenario(file);
+    Fill(player.BgUnit, kBgColour);
     box.Draw(nullptr, player.BgUnit, 0, 0);
   }
   // Frames until the player leaves the typing state or max frames ran; the frames run.
