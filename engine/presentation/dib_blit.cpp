@@ -260,6 +260,13 @@ void TDIBBox::ShiftRow(TDIBUnit* dst, TDIBUnit* src, int32_t row, int32_t offset
   offset %= w;
   uint8_t* d = dst->GetRow(row);
   const uint8_t* s = src->GetRow(row);
+  if (bpp == 3) {
+    // Pixels are nothing but colour bytes: the rotation is two block copies.
+    const int32_t o = offset < 0 ? offset + w : offset;
+    std::memcpy(d, s + size_t(o) * 3, size_t(w - o) * 3);
+    std::memcpy(d + size_t(w - o) * 3, s, size_t(o) * 3);
+    return;
+  }
   for (int32_t i = 0; i < w; ++i) {
     int32_t j = offset + i;
     if (j < 0)
@@ -282,6 +289,11 @@ void TDIBBox::Mosaic(TDIBUnit* dst, TDIBUnit* src, int32_t size) {
     const int32_t band_end = int32_t(std::min<int64_t>(int64_t(band) + size, h));
     for (int32_t r = band; r < band_end; ++r) {
       uint8_t* d = dst->GetRow(r);
+      if (bpp == 3 && r > band) {
+        // Every row of a band is the same: 3-byte rows hold only colour bytes to copy.
+        std::memcpy(d, dst->GetRow(band), size_t(w) * 3);
+        continue;
+      }
       int32_t block = size / 2 + 1;
       for (int32_t x = 0; x < w; x += block, block = size) {
         const uint8_t* c = sample + size_t(x) * bpp;

@@ -347,6 +347,13 @@ TEST(Blit, ShiftRowRotates) {
   auto src = coded(10, 3, 24, 2), other = coded(11, 3, 24, 1);
   box->ShiftRow(other.get(), src.get(), 1, 2);
   EXPECT_EQ(px(other.get(), 0, 1)[2], 1);
+  // 4-byte rows rotate their colour bytes and keep their own fourth bytes.
+  auto src4 = coded(10, 3, 32, 2, 0x11), dst4 = coded(10, 3, 32, 1, 0x22);
+  box->ShiftRow(dst4.get(), src4.get(), 1, -3);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(px(dst4.get(), i, 1)[0], (7 + i) % 10) << i;
+    EXPECT_EQ(px(dst4.get(), i, 1)[3], 0x22) << i;
+  }
 }
 
 TEST(Blit, MosaicBlocksAndBands) {
@@ -366,6 +373,15 @@ TEST(Blit, MosaicBlocksAndBands) {
   auto untouched = coded(10, 6, 24, 1);
   box->Mosaic(untouched.get(), src.get(), 1);
   EXPECT_EQ(px(untouched.get(), 5, 5)[2], 1);
+  // 4-byte units keep their fourth bytes.
+  auto src4 = coded(10, 6, 32, 2, 0x11), dst4 = coded(10, 6, 32, 1, 0x22);
+  box->Mosaic(dst4.get(), src4.get(), 4);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 10; ++x) {
+      EXPECT_EQ(px(dst4.get(), x, y)[0], sample_x[x]) << x << "," << y;
+      EXPECT_EQ(px(dst4.get(), x, y)[1], y < 4 ? 0 : 4) << x << "," << y;
+      EXPECT_EQ(px(dst4.get(), x, y)[3], 0x22) << x << "," << y;
+    }
 }
 
 TEST(Blit, InvertAndFill) {

@@ -296,3 +296,26 @@ TEST(ScnTransition, FinishShowsTheWindowAgain) {
     EXPECT_FALSE(p.ReshowWindows);
   }
 }
+
+// A rule wipe without a fit effect layer (none, another depth, smaller than the screen)
+// finishes in its first frame and shows the new picture, also when '.'25 replays it.
+TEST(ScnTransition, RuleWipesWithoutAFitRule) {
+  struct Case {
+    const char* what;
+    const char* effect;  // the record for layer 10
+    int number;
+  } cases[] = {
+      {"no effect layer", "layer 10 0 0 \"\"\n", 60},
+      {"24-bit rule", "layer 10 0 0 \"EF\\\\DEEP\"\n", 61},
+      {"rule of 400 x 300", "layer 10 0 0 \"EF\\\\SMALL\"\n", 62},
+      {"rule of 400 x 300, soft", "layer 10 0 0 \"EF\\\\SMALL\"\n", 63},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string show = "show " + std::to_string(c.number) + "\n";
+    PictureFixture t(scenario(std::string(c.effect) + show + ".reshow\n"));
+    t.f.Load("t");
+    EXPECT_EQ(run_transitions(t, c.number), (std::vector<int>{0, 0}));
+    EXPECT_EQ(pixel(t.screen(), 10, 10)[2], 200);
+  }
+}
