@@ -249,8 +249,17 @@ class AudioTrack {
   }
 
   void Resample(const AVFrame* f) {
+    // The converter is set up for the first frame's format; a damaged stream can change the
+    // format, rate or channel count on the way, and converting such a frame would read planes
+    // that it does not have. Those frames are dropped.
+    if (f && swr_ &&
+        (f->format != in_format_ || f->sample_rate != in_rate_ || f->ch_layout.nb_channels != in_channels_))
+      return;
     if (!swr_) {
       if (!f) return;
+      in_format_ = f->format;
+      in_rate_ = f->sample_rate;
+      in_channels_ = f->ch_layout.nb_channels;
       AVChannelLayout in_layout{};
       if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&f->ch_layout) == 0)
         av_channel_layout_default(&in_layout, std::max(1, f->ch_layout.nb_channels));
@@ -279,6 +288,9 @@ class AudioTrack {
   Demuxer demux_;
   AVCodecContext* dec_ = nullptr;
   SwrContext* swr_ = nullptr;
+  int in_format_ = -1;
+  int in_rate_ = 0;
+  int in_channels_ = 0;
   AVPacket* pkt_ = nullptr;
   AVFrame* frame_ = nullptr;
   int stream_id_ = 0;

@@ -143,8 +143,8 @@ class Muxer {
     aenc_->sample_fmt = AV_SAMPLE_FMT_S16;
     aenc_->sample_rate = 44100;
     aenc_->bit_rate = 128000;
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (av_channel_layout_copy(&aenc_->ch_layout, &stereo) < 0) return false;
+    AVChannelLayout layout = spec_.mono ? AVChannelLayout(AV_CHANNEL_LAYOUT_MONO) : AVChannelLayout(AV_CHANNEL_LAYOUT_STEREO);
+    if (av_channel_layout_copy(&aenc_->ch_layout, &layout) < 0) return false;
     aenc_->time_base = {1, 44100};
     if (avcodec_open2(aenc_, codec, nullptr) < 0) return false;
     if (avcodec_parameters_from_context(ast_->codecpar, aenc_) < 0) return false;
@@ -154,7 +154,7 @@ class Muxer {
     aframe_->format = AV_SAMPLE_FMT_S16;
     aframe_->sample_rate = 44100;
     aframe_->nb_samples = aenc_->frame_size;
-    if (av_channel_layout_copy(&aframe_->ch_layout, &stereo) < 0) return false;
+    if (av_channel_layout_copy(&aframe_->ch_layout, &layout) < 0) return false;
     return av_frame_get_buffer(aframe_, 0) >= 0;
   }
 
@@ -184,8 +184,12 @@ class Muxer {
     for (int i = 0; i < aenc_->frame_size; ++i) {
       int64_t n = first + i;
       int16_t v = n < total ? int16_t(std::lround(std::sin(w * double(n)) * spec_.tone_level * 32767.0)) : 0;
-      pcm[2 * i] = v;
-      pcm[2 * i + 1] = v;
+      if (spec_.mono) {
+        pcm[i] = v;
+      } else {
+        pcm[2 * i] = v;
+        pcm[2 * i + 1] = v;
+      }
     }
     aframe_->pts = first;
     return Drain(aenc_, ast_, aframe_);

@@ -21,6 +21,7 @@ struct MovieSpec {
   double tone_hz = 440;  // 0 writes no sound track
   double tone_level = 0.5;  // peak, as a share of full scale
   double seconds = 0;       // length of the sound; 0 follows the pictures (frames / fps)
+  bool mono = false;        // one sound channel instead of two
   bool elementary = false;  // a bare video stream: no system layer, no sound
   int64_t bit_rate = 0;     // 0: constant quality instead of a rate
   int gop = 12;

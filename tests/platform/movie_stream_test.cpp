@@ -271,6 +271,26 @@ TEST_F(MovieStreamTest, ADamagedPacketIsDroppedAndPlaybackGoesOn) {
   EXPECT_EQ(shown.back(), kBlue) << "the pictures after the damage still arrive";
 }
 
+// Two movies back to back, the second with one sound channel: the sound's format changes in
+// the middle of the stream, and its frames must not reach the converter made for the first.
+TEST_F(MovieStreamTest, ASoundThatChangesItsChannelsMidStreamPlaysOn) {
+  tools::MovieSpec stereo = colour_movie();
+  tools::MovieSpec mono = colour_movie();
+  mono.mono = true;
+  std::vector<uint8_t> movie = tools::BuildMpegMovie(stereo);
+  std::vector<uint8_t> second = tools::BuildMpegMovie(mono);
+  ASSERT_FALSE(movie.empty());
+  ASSERT_FALSE(second.empty());
+  movie.insert(movie.end(), second.begin(), second.end());
+  ASSERT_EQ(Open(Write("joined.mpg", movie)), "");
+  Play();
+  std::vector<int16_t> pcm = audio_.Pull(2 * 44100);
+  EXPECT_GE(pcm.size() / 2, size_t(0.40 * 44100)) << "the first movie's sound plays";
+  std::vector<uint32_t> shown = PlayToEnd(400);
+  EXPECT_EQ(last_, SampleUpdate::EndOfStream);
+  EXPECT_FALSE(shown.empty());
+}
+
 TEST_F(MovieStreamTest, SeekToStartPlaysFromTheFirstFrameAgain) {
   ASSERT_EQ(Open(WriteMovie("op.mpg", colour_movie())), "");
   Play();
