@@ -143,7 +143,8 @@ class Muxer {
     aenc_->sample_fmt = AV_SAMPLE_FMT_S16;
     aenc_->sample_rate = 44100;
     aenc_->bit_rate = 128000;
-    AVChannelLayout layout = spec_.mono ? AVChannelLayout(AV_CHANNEL_LAYOUT_MONO) : AVChannelLayout(AV_CHANNEL_LAYOUT_STEREO);
+    const AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO, stereo = AV_CHANNEL_LAYOUT_STEREO;
+    const AVChannelLayout& layout = spec_.mono ? mono : stereo;
     if (av_channel_layout_copy(&aenc_->ch_layout, &layout) < 0) return false;
     aenc_->time_base = {1, 44100};
     if (avcodec_open2(aenc_, codec, nullptr) < 0) return false;

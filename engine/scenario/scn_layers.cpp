@@ -212,6 +212,7 @@ void TScnPlay::EffectStep() {}
 
 void TScnPlay::DetachScreen() {
   if (!Box) return;
+  Box->OnDeleteMBF = nullptr;
   auto drop = [this](TDIBUnit*& unit) {
     if (!unit) return;
     if (Box->EraseBack == unit) Box->EraseBack = nullptr;

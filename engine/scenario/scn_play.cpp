@@ -56,6 +56,15 @@ void TScnPlay::AttachScreen(TDIBBox* box) {
   ClearLayers();
   box->EraseBack = BgUnit;
   CurrentLayout = box->CurrentLayout;
+  // A set deleted through the compositor (the scenario's own delete of "NAMES", say) must
+  // not stay behind in the player's pointers.
+  box->OnDeleteMBF = [this](TMBF* set) { ForgetImageSet(set); };
+}
+
+void TScnPlay::ForgetImageSet(TMBF* set) {
+  if (NamePlates == set) NamePlates = nullptr;
+  for (const auto& button : ButtonList)
+    if (button->ImageSet == set) button->ImageSet = nullptr;
 }
 
 void TScnPlay::Stop() {

@@ -597,6 +597,7 @@ class TScnPlay {
   void PlaceCornerCursor();  // near the screen's bottom-right corner
   TBal* FindCursorSprite();  // the "CURSOR" sprite file, loaded when not registered yet
   void FindNamePlates();     // the "NAMES" image set
+  void ForgetImageSet(TMBF* set);  // a registered set is about to be deleted
   void SetAnimationBackdrop();
   bool StepAnimation(SOANM* anim);  // false once the animation has stopped
   bool MoviePlaying();       // the compositor's movie

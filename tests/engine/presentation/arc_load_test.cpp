@@ -246,7 +246,9 @@ TEST(ArcLoad, MalformedArchivesFailCleanly) {
     TArcLoad arc;
     EXPECT_EQ(arc.Open("bad.arc"), c.opens);
     EXPECT_EQ(arc.Handle, -1);
-    if (!c.opens) EXPECT_TRUE(arc.Directory.empty());
+    if (!c.opens) {
+      EXPECT_TRUE(arc.Directory.empty());
+    }
     EXPECT_EQ(arc.FindIndex("data\\cursor.bal") >= 0, c.cursor_found);
     arc.Close();
     EXPECT_EQ(arc.FindIndex("start") >= 0, c.start_found);

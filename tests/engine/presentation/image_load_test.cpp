@@ -359,7 +359,7 @@ TEST(ImageLoad, RejectedStreamsLeaveBlackPixels) {
       {"rows other than the height", [&](Bytes& b) { replace_stream(b, 16, 2); }},
       {"wrong magic", [&](Bytes& b) { b[tx0] = 'Q'; }},
       {"version 3", [&](Bytes& b) { b[tx0 + 3] = '3'; }},
-      {"stream cut short", [&](Bytes& b) { b.resize(b.size() - 3); }},
+      {"stream cut short", [&](Bytes& b) { b.erase(b.end() - 3, b.end()); }},
       {"copy before the first byte", [&](Bytes& b) { b[tx0 + 10] = 0x38; }},
   };
   for (const Case& c : cases) {

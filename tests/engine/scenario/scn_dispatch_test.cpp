@@ -29,7 +29,9 @@ Outcome run_last_record(const std::string& records, bool fast_forward) {
   f.player.FastForward = fast_forward;
   bool rerun = f.player.Execute();
   Answer a = rerun ? Answer::Rerun : f.player.Running ? Answer::End : Answer::Continue;
-  if (a == Answer::Continue) EXPECT_EQ(f.player.WaitState, TScnPlay::kWaitEnded);
+  if (a == Answer::Continue) {
+    EXPECT_EQ(f.player.WaitState, TScnPlay::kWaitEnded);
+  }
   return {a, a == Answer::Continue ? -1 : f.player.WaitState, f.LastHistory()};
 }
 
@@ -213,8 +215,9 @@ TEST(ScnDispatch, MessageIdsSetReadTextBelow65536Only) {
       }
       EXPECT_EQ(f.player.TextColour, 15);
     }
-    if (!c.tracked)
+    if (!c.tracked) {
       for (uint8_t b : f.player.ReadText) ASSERT_EQ(b, 0);
+    }
   }
 }
 

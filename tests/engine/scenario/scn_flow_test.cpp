@@ -114,7 +114,9 @@ TEST(ScnFlow, ReturnsAreBounded) {
     f.RunToEnd();
     EXPECT_EQ(f.events, c.events);
     EXPECT_TRUE(f.player.CallStack.empty());
-    if (c.pos != 4) EXPECT_EQ(f.player.CurrentFile, c.current);
+    if (c.pos != 4) {
+      EXPECT_EQ(f.player.CurrentFile, c.current);
+    }
   }
 }
 

@@ -330,6 +330,13 @@ TEST(ScnWindow, NamePlates) {
   f.framed->NameTag = "なし";
   f.player.ShowWindow();
   EXPECT_EQ(f.Px(30, 430)[0], 90);
+
+  // Deleting the set through the compositor lets the player's pointer go with it, so the
+  // next window shows no plate rather than reading a freed set (ASan would tell).
+  f.box.DeleteMBF(f.box.FindMBF("NAMES"));
+  EXPECT_EQ(f.player.NamePlates, nullptr);
+  f.framed->NameTag = "花子";
+  f.player.ShowWindow();
 }
 
 }  // namespace
