@@ -10,7 +10,7 @@
 #endif
 
 #include "engine/presentation/dib_unit.h"
-#include "engine/presentation/jpeg_picture.h"
+#include "platform/jpeg_picture.h"
 #include "engine/presentation/tx0.h"
 #include "platform/file.h"
 #include "platform/le.h"
@@ -246,8 +246,8 @@ void TDIBUnit::LoadJpeg(int& handle, int64_t start, uint32_t size, bool close) {
   }
   if (close) platform::file_close(handle);
 
-  JpegPicture picture;
-  if (!DecodeJpegPicture(data.data(), copied, kMaxSide, kSpareBytes, picture)) return;
+  platform::JpegPicture picture;
+  if (!platform::DecodeJpegPicture(data.data(), copied, kMaxSide, kSpareBytes, picture)) return;
   AdoptPlain(std::move(picture.Pixels), picture.Size);
   Width = picture.Width;
   Height = picture.Height;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace platform {
+
 struct JpegPicture {
   int32_t Width = 0;
   int32_t Height = 0;
@@ -17,3 +19,5 @@ struct JpegPicture {
 // or one wider or higher than max_side; out is then left empty. Decoder errors and warnings
 // never reach the process: they only make the picture fail.
 bool DecodeJpegPicture(const uint8_t* data, size_t size, int32_t max_side, size_t slack, JpegPicture& out);
+
+}  // namespace platform

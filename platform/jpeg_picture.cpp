@@ -1,4 +1,4 @@
-#include "engine/presentation/jpeg_picture.h"
+#include "platform/jpeg_picture.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -7,6 +7,8 @@
 
 #include <jerror.h>
 #include <jpeglib.h>
+
+namespace platform {
 
 namespace {
 
@@ -96,3 +98,5 @@ bool DecodeJpegPicture(const uint8_t* data, size_t size, int32_t max_side, size_
   out.Size = bytes;
   return true;
 }
+
+}  // namespace platform
