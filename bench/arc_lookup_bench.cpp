@@ -2,8 +2,8 @@
 // player does for every picture and sound.
 #include <benchmark/benchmark.h>
 
-#include "engine/presentation/arc_load.h"
-#include "tools/arc_writer.h"
+#include "engine/presentation/archive/arc_load.h"
+#include "tools/formats/arc_writer.h"
 
 static void BM_ArcLookup(benchmark::State& state) {
   tools::ArcWriter w;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/presentation/dib_box.h"
+#include "engine/presentation/compositor/dib_box.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <ctime>
 #include <string>
 
-#include "engine/presentation/dib_box.h"
+#include "engine/presentation/compositor/dib_box.h"
 #include "platform/clock.h"
 #include "platform/movie_audio.h"
 #include "platform/movie_stream.h"
 #include "platform/presenter.h"
-#include "tools/movie_writer.h"
+#include "tools/formats/movie_writer.h"
 
 namespace {
 

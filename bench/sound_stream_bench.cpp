@@ -17,7 +17,7 @@
 #include "sound/fake_audio_device.h"
 #include "sound/sound_channel.h"
 #include "sound/sound_context.h"
-#include "tools/ogg_writer.h"
+#include "tools/formats/ogg_writer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 
-#include "engine/presentation/dib_box.h"
+#include "engine/presentation/compositor/dib_box.h"
 
 namespace {
 

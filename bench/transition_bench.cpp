@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "engine/presentation/dib_box.h"
+#include "engine/presentation/compositor/dib_box.h"
 
 namespace {
 

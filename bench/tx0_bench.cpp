@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/presentation/dib_unit.h"
-#include "engine/presentation/tx0.h"
+#include "engine/presentation/image/dib_unit.h"
+#include "engine/presentation/image/tx0.h"
 #include "platform/file.h"
 #include "platform/le.h"
-#include "tools/bitmap_writer.h"
-#include "tools/jpeg_writer.h"
+#include "tools/formats/bitmap_writer.h"
+#include "tools/formats/jpeg_writer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/presentation/dib_box.h"
+#include "engine/presentation/compositor/dib_box.h"
 #include "engine/scenario/scn_play.h"
 #include "platform/cp932.h"
 #include "platform/le.h"
@@ -205,10 +205,6 @@ void TScnPlay::ResetScreen() {
   ClearLayers();
   RedrawRequest = true;
 }
-
-void TScnPlay::DoEffect(const uint8_t*) {}
-
-void TScnPlay::EffectStep() {}
 
 void TScnPlay::DetachScreen() {
   if (!Box) return;

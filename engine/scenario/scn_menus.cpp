@@ -1,5 +1,5 @@
 // The script menus and the window-button menu.
-#include "engine/presentation/menu_man.h"
+#include "engine/presentation/menu/menu_man.h"
 #include "engine/scenario/scn_play.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <climits>
 #include <cstring>
 
-#include "engine/presentation/dib_box.h"
+#include "engine/presentation/compositor/dib_box.h"
 #include "engine/scenario/scn_play.h"
 
 TScnPlay::TScnPlay() {

@@ -8,17 +8,22 @@
 //   scn_flow.cpp      loading, jumps, calls, returns, start and reset of a game
 //   scn_flags.cpp     flags, registers and conditionals
 //   scn_dot.cpp       the dot sub-commands
-//   scn_step.cpp      the step, its wait states, redraw notification, cursors
-//   scn_text.cpp      typing of text lines, Advance and Resume
+//   scn_step.cpp      the step, its wait states, redraw notification, cursor set-up
+//   scn_text.cpp      typing of text lines, Advance and Resume, link words
 //   scn_window.cpp    message-window slots and pages
+//   scn_speaker.cpp   speaker records and name plates
 //   scn_history.cpp   the history ring
 //   scn_skip.cpp      skip, auto mode, speeds
 //   scn_sound.cpp     sound cues through the sound table
-//   scn_buttons.cpp   buttons, choices, register buttons, waits, host commands, input
+//   scn_buttons.cpp   buttons, choices, register buttons, waits, host commands
+//   scn_input.cpp     mouse and key input, clicks, hover and link highlighting
 //   scn_menus.cpp     script menus and the window-button menu
-//   scn_layers.cpp    CG layers, the layer scroll and swap, the screen reset, screen effects
+//   scn_layers.cpp    CG layers, the layer scroll and swap, the screen reset
+//   scn_effects.cpp   screen effects
 //   scn_transition.cpp  the screen update and its transitions
 //   scn_parts.cpp     parts and animations
+//   scn_cursors.cpp   the click and page cursors
+//   scn_movie.cpp     movie playback
 //   scn_seen.cpp      the picture-seen and scenario-seen tables
 // The header follows the same families.
 //
@@ -32,8 +37,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/presentation/arc_load.h"
-#include "engine/presentation/dib_unit.h"
+#include "engine/presentation/archive/arc_load.h"
+#include "engine/presentation/image/dib_unit.h"
 #include "engine/scenario/scn_state.h"
 
 class TDIBBox;
@@ -377,6 +382,7 @@ class TScnPlay {
   void LoadVariableTables();
   void NotifyWindowChange();
   void FireHostValue(int32_t value);
+  void ForgetImageSet(TMBF* set);  // a registered set is about to be deleted
   // Reads the entry that arc has just opened (Size bytes) into dst and closes it.
   static bool ReadOpenEntry(TArcLoad& arc, uint8_t* dst);
 
@@ -448,6 +454,7 @@ class TScnPlay {
   // A stored record put back into a slot and drawn: text lines and speaker lines.
   void AppendStoredLine(WindowSlot slot, const uint8_t* rec);
   void AppendLinkBytes(const uint8_t* bytes, size_t n);
+  void ClearLinkWords();
   void DrawWindowOverlays();
   void Advance();
   void Resume();
@@ -483,11 +490,14 @@ class TScnPlay {
   // A stored text or speaker record drawn at once on a line of a frameless page.
   void DrawStoredLine(tagTXTLAYOUT* layout, int32_t line, const uint8_t* rec, int len);
   const char* StoredLineText(const uint8_t* rec, int len);  // in StoredLine
-  void DrawNamePlate(tagTXTLAYOUT* layout);
   void ClearLayoutPage();   // the current layout's name tag, line and column
   void ResetLayoutLine();   // the current layout's line
   void EmptyCurrentSlot();
+
+  // ----- Speaker lines and name plates (scn_speaker.cpp).
   void DoSpeaker(const uint8_t* rec);
+  void FindNamePlates();     // the "NAMES" image set
+  void DrawNamePlate(tagTXTLAYOUT* layout);
 
   // ----- History (scn_history.cpp).
   void ClearHistory();
@@ -523,7 +533,7 @@ class TScnPlay {
   bool VoiceLinePlaying();
   void PlayVoiceRecord();  // plays VoiceRecord as it stands; voice is known to be enabled
 
-  // ----- Buttons, choices, waits, host commands and input (scn_buttons.cpp).
+  // ----- Buttons, choices, waits and host commands (scn_buttons.cpp).
   void DoButton(const uint8_t* rec);
   void DoChoice(const uint8_t* rec);
   void AddRegisterButton(const uint8_t* rec);
@@ -531,7 +541,8 @@ class TScnPlay {
   int32_t DoHostCommand(const uint8_t* rec);
   void ClearButtons();
   void DeleteButtons();
-  void ClearLinkWords();
+
+  // ----- Input (scn_input.cpp).
   void UpdateHover(int32_t x, int32_t y);
   void ProcessMove();
   void ProcessClick();
@@ -571,9 +582,11 @@ class TScnPlay {
   void SwapLayers();                     // '.'37
   void ResetScreen();
   void ResetWindowPages();
+  void DetachScreen();
+
+  // ----- Screen effects (scn_effects.cpp).
   void DoEffect(const uint8_t* rec);
   void EffectStep();
-  void DetachScreen();
 
   // ----- Screen update and transitions (scn_transition.cpp).
   void DoTransition(const uint8_t* rec);
@@ -587,8 +600,11 @@ class TScnPlay {
   void ClearAnimations();
   void FreePartsFiles();
   void WipeStep();
-  void MovieStep();
-  // The click and page cursors: a cursor is shown while its animation runs.
+  void SetAnimationBackdrop();
+  bool StepAnimation(SOANM* anim);  // false once the animation has stopped
+
+  // ----- The click and page cursors (scn_cursors.cpp): a cursor is shown while its
+  // animation runs.
   bool CursorShown(const SOANM* cursor) const;
   void EraseCursor(SOANM* cursor);
   void StepCursor(SOANM* cursor);
@@ -596,10 +612,9 @@ class TScnPlay {
   void PlacePageCursor();    // at the last column of the last line
   void PlaceCornerCursor();  // near the screen's bottom-right corner
   TBal* FindCursorSprite();  // the "CURSOR" sprite file, loaded when not registered yet
-  void FindNamePlates();     // the "NAMES" image set
-  void ForgetImageSet(TMBF* set);  // a registered set is about to be deleted
-  void SetAnimationBackdrop();
-  bool StepAnimation(SOANM* anim);  // false once the animation has stopped
+
+  // ----- Movies (scn_movie.cpp).
+  void MovieStep();
   bool MoviePlaying();       // the compositor's movie
 
   // ----- Seen tables (scn_seen.cpp).

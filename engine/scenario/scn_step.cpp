@@ -2,9 +2,9 @@
 // the pending input and runs the wait-state machine.
 #include <memory>
 
-#include "engine/presentation/bal.h"
-#include "engine/presentation/dib_box.h"
-#include "engine/presentation/soanm.h"
+#include "engine/presentation/sprite/bal.h"
+#include "engine/presentation/compositor/dib_box.h"
+#include "engine/presentation/sprite/soanm.h"
 #include "engine/scenario/scn_play.h"
 #include "platform/clock.h"
 

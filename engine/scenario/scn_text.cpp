@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/presentation/dib_box.h"
+#include "engine/presentation/compositor/dib_box.h"
 #include "engine/scenario/scn_play.h"
 #include "platform/cp932.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/presentation/dib_box.h"
+#include "engine/presentation/compositor/dib_box.h"
 #include "engine/scenario/scn_play.h"
 #include "platform/le.h"
 #include "platform/random.h"

@@ -6,8 +6,7 @@
 // window, so that hiding and showing the window and erasing cursors are single copies.
 #include <cstring>
 
-#include "engine/presentation/dib_box.h"
-#include "engine/presentation/mbf.h"
+#include "engine/presentation/compositor/dib_box.h"
 #include "engine/scenario/scn_play.h"
 
 namespace {
@@ -324,17 +323,4 @@ void TScnPlay::EmptyCurrentSlot() {
   CurrentWindow.SetSpeaker("");
   CurrentWindow.SetTextEnd(0);
   CurrentWindow.SetLineCount(0);
-}
-
-void TScnPlay::DoSpeaker(const uint8_t*) {}
-
-void TScnPlay::DrawNamePlate(tagTXTLAYOUT* layout) {
-  if (!NamePlates || !layout->WindowImage) return;
-  // An empty tag wipes the plate with the set's empty plate; a name without a plate of its
-  // own draws nothing.
-  if (layout->NameTag.empty()) {
-    if (TDIBUnit* clear = NamePlates->FindUnit("クリア")) Box->DrawOver(nullptr, BgUnit, clear, clear->X, clear->Y);
-  } else if (TDIBUnit* plate = NamePlates->FindUnit(layout->NameTag)) {
-    Box->Draw(nullptr, plate, plate->X, plate->Y);
-  }
 }

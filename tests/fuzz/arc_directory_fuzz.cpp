@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/presentation/arc_load.h"
+#include "engine/presentation/archive/arc_load.h"
 #include "platform/file.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/presentation/bal.h"
-#include "engine/presentation/dib_box.h"
-#include "engine/presentation/soanm.h"
+#include "engine/presentation/sprite/bal.h"
+#include "engine/presentation/compositor/dib_box.h"
+#include "engine/presentation/sprite/soanm.h"
 #include "platform/file.h"
 
 namespace {

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "tools/arc_writer.h"
-#include "tools/bal_writer.h"
-#include "tools/mbf_writer.h"
-#include "tools/scn_asm.h"
-#include "tools/movie_writer.h"
-#include "tools/bitmap_writer.h"
-#include "tools/jpeg_writer.h"
-#include "tools/tx0_encoder.h"
+#include "tools/formats/arc_writer.h"
+#include "tools/formats/bal_writer.h"
+#include "tools/formats/mbf_writer.h"
+#include "tools/scnasm/scn_asm.h"
+#include "tools/formats/movie_writer.h"
+#include "tools/formats/bitmap_writer.h"
+#include "tools/formats/jpeg_writer.h"
+#include "tools/formats/tx0_encoder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/presentation/dib_unit.h"
+#include "engine/presentation/image/dib_unit.h"
 #include "platform/file.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/presentation/dib_box.h"
+#include "engine/presentation/compositor/dib_box.h"
 #include "platform/glyphs.h"
 
 namespace {

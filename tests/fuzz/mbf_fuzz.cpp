@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/presentation/mbf.h"
+#include "engine/presentation/imageset/mbf.h"
 #include "platform/file.h"
 
 namespace {

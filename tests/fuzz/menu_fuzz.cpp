@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/presentation/dib_box.h"
-#include "engine/presentation/menu_man.h"
+#include "engine/presentation/compositor/dib_box.h"
+#include "engine/presentation/menu/menu_man.h"
 #include "platform/file.h"
 
 namespace {

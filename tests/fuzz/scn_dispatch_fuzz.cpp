@@ -5,7 +5,7 @@
 
 #include "engine/scenario/scn_play.h"
 #include "platform/message_box.h"
-#include "tools/arc_writer.h"
+#include "tools/formats/arc_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static platform::RecordingMessageBoxes boxes;

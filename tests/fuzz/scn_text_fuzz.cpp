@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/presentation/dib_box.h"
+#include "engine/presentation/compositor/dib_box.h"
 #include "engine/scenario/scn_play.h"
 #include "platform/glyphs.h"
 #include "platform/message_box.h"
-#include "tools/arc_writer.h"
+#include "tools/formats/arc_writer.h"
 
 namespace {
 

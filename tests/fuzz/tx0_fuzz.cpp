@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/presentation/tx0.h"
+#include "engine/presentation/image/tx0.h"
 #include "platform/le.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,9 +9,9 @@
 #include "engine/scenario/scn_play.h"
 #include "sound/sonaru.h"
 #include "tests/support/temp_dir.h"
-#include "tools/arc_writer.h"
-#include "tools/scn_asm.h"
-#include "tools/wave_writer.h"
+#include "tools/formats/arc_writer.h"
+#include "tools/scnasm/scn_asm.h"
+#include "tools/formats/wave_writer.h"
 
 using testing_support::ScopedChdir;
 using testing_support::TempDir;

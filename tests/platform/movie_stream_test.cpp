@@ -8,7 +8,7 @@
 #include "platform/movie_audio.h"
 #include "platform/movie_stream.h"
 #include "tests/support/temp_dir.h"
-#include "tools/movie_writer.h"
+#include "tools/formats/movie_writer.h"
 
 using namespace platform;
 using testing_support::TempDir;

@@ -9,7 +9,7 @@
 #include "sound/openal_device.h"
 #include "tests/sound/sound_fixtures.h"
 #include "tests/support/temp_dir.h"
-#include "tools/wave_writer.h"
+#include "tools/formats/wave_writer.h"
 
 extern char** environ;
 

@@ -8,7 +8,7 @@
 #include "sound/sound_errors.h"
 #include "tests/sound/sound_fixtures.h"
 #include "tests/support/temp_dir.h"
-#include "tools/wave_writer.h"
+#include "tools/formats/wave_writer.h"
 
 using namespace sonaru;
 using namespace sound_test;

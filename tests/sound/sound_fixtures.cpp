@@ -11,7 +11,7 @@
 
 #include "sound/sonaru.h"
 #include "sound/sound_context.h"
-#include "tools/ogg_writer.h"
+#include "tools/formats/ogg_writer.h"
 
 namespace sound_test {
 

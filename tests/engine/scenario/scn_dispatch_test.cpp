@@ -4,7 +4,7 @@
 
 #include "engine/scenario/scn_play.h"
 #include "tests/engine/scenario/scn_fixture.h"
-#include "tools/arc_writer.h"
+#include "tools/formats/arc_writer.h"
 
 using scn_test::ScnFixture;
 

@@ -11,7 +11,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "tests/support/sonaru_fake/sonaru_fake.h"
-#include "tools/scn_asm.h"
+#include "tools/scnasm/scn_asm.h"
 
 namespace scn_test {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/presentation/dib_box.h"
-#include "engine/presentation/menu_man.h"
-#include "engine/presentation/soanm.h"
+#include "engine/presentation/compositor/dib_box.h"
+#include "engine/presentation/menu/menu_man.h"
+#include "engine/presentation/sprite/soanm.h"
 #include "engine/scenario/scn_play.h"
 #include "platform/le.h"
 #include "tests/engine/scenario/scn_picture_fixture.h"

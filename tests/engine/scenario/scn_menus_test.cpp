@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/presentation/dib_box.h"
-#include "engine/presentation/menu_man.h"
+#include "engine/presentation/compositor/dib_box.h"
+#include "engine/presentation/menu/menu_man.h"
 #include "engine/scenario/scn_play.h"
 #include "tests/engine/scenario/scn_fixture.h"
 #include "tests/support/temp_dir.h"
-#include "tools/arc_writer.h"
-#include "tools/bitmap_writer.h"
-#include "tools/mbf_writer.h"
+#include "tools/formats/arc_writer.h"
+#include "tools/formats/bitmap_writer.h"
+#include "tools/formats/mbf_writer.h"
 
 using scn_test::ScnFixture;
 using testing_support::ScopedChdir;

@@ -18,11 +18,11 @@
 #include <string>
 #include <string_view>
 
-#include "engine/presentation/dib_box.h"
+#include "engine/presentation/compositor/dib_box.h"
 #include "tests/engine/scenario/scn_fixture.h"
 #include "tests/support/temp_dir.h"
-#include "tools/arc_writer.h"
-#include "tools/bitmap_writer.h"
+#include "tools/formats/arc_writer.h"
+#include "tools/formats/bitmap_writer.h"
 
 namespace scn_test {
 

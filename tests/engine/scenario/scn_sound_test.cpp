@@ -10,7 +10,7 @@
 #include "tests/engine/scenario/scn_fixture.h"
 #include "tests/support/sonaru_fake/sonaru_fake.h"
 #include "tests/support/temp_dir.h"
-#include "tools/arc_writer.h"
+#include "tools/formats/arc_writer.h"
 
 using scn_test::ScnFixture;
 using testing_support::ScopedChdir;

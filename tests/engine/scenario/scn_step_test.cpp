@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/presentation/bal.h"
-#include "engine/presentation/dib_box.h"
-#include "engine/presentation/soanm.h"
+#include "engine/presentation/sprite/bal.h"
+#include "engine/presentation/compositor/dib_box.h"
+#include "engine/presentation/sprite/soanm.h"
 #include "engine/scenario/scn_play.h"
 #include "platform/file.h"
 #include "tests/engine/scenario/scn_fixture.h"
 #include "tests/support/temp_dir.h"
-#include "tools/arc_writer.h"
-#include "tools/bal_writer.h"
+#include "tools/formats/arc_writer.h"
+#include "tools/formats/bal_writer.h"
 
 using scn_test::ScnFixture;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/presentation/text_fixture.h"
+#include "tests/engine/presentation/text/text_fixture.h"
 #include "tests/engine/scenario/scn_window_fixture.h"
 
 using scn_test::InkX;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/presentation/dib_box.h"
+#include "engine/presentation/compositor/dib_box.h"
 #include "engine/scenario/scn_play.h"
 #include "tests/engine/scenario/scn_picture_fixture.h"
 

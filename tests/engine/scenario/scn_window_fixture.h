@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/presentation/dib_box.h"
+#include "engine/presentation/compositor/dib_box.h"
 #include "platform/cp932.h"
 #include "platform/glyphs.h"
 #include "tests/engine/scenario/scn_fixture.h"

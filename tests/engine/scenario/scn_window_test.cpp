@@ -10,8 +10,8 @@
 #include "platform/file.h"
 #include "tests/engine/scenario/scn_window_fixture.h"
 #include "tests/support/temp_dir.h"
-#include "tools/bitmap_writer.h"
-#include "tools/mbf_writer.h"
+#include "tools/formats/bitmap_writer.h"
+#include "tools/formats/mbf_writer.h"
 
 using scn_test::InkX;
 using scn_test::InkY;

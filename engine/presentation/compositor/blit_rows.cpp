@@ -1,0 +1,110 @@
+#include "engine/presentation/compositor/blit_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/cpu_id.h"
+
+namespace blit_rows_detail {
+// The vector forms (blit_rows_x86.cpp).
+void alpha_row_ssse3(uint8_t* dst, const uint8_t* src, int32_t count, int32_t dst_extra, const BlendTableRows& table);
+void blend_row_sse2(const uint8_t* src, uint8_t* dst, const uint8_t* back, int32_t step, int32_t level, int32_t count);
+void blend_row_avx2(const uint8_t* src, uint8_t* dst, const uint8_t* back, int32_t step, int32_t level, int32_t count);
+int detect_vector_level();
+
+namespace {
+int& level_in_use() {
+  static int level = detect_vector_level();
+  return level;
+}
+}  // namespace
+
+int vector_level() { return level_in_use(); }
+int max_vector_level() { return detect_vector_level(); }
+void force_vector_level(int level) { level_in_use() = std::clamp(level, 0, detect_vector_level()); }
+
+void AlphaRowPlain(uint8_t* dst, const uint8_t* src, int32_t count, int32_t dst_extra, const BlendTableRows& table) {
+  const int32_t step = 3 + dst_extra;
+  for (int32_t i = 0; i < count; ++i, dst += step, src += 4) {
+    const uint8_t a = src[3];
+    if (a == 0) continue;
+    if (a == 255) {
+      dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
+      continue;
+    }
+    const uint8_t* ts = table[a];
+    const uint8_t* td = table[255 - a];
+    for (int k = 0; k < 3; ++k) dst[k] = uint8_t(ts[src[k]] + td[dst[k]]);
+  }
+}
+
+void BlendRowPlain(const uint8_t* src, uint8_t* dst, const uint8_t* back, int32_t src_step, int32_t dst_step,
+                   int32_t back_step, int32_t level, int32_t count) {
+  const uint32_t l = uint32_t(level), il = 255 - l;
+  for (int32_t i = 0; i < count; ++i, src += src_step, dst += dst_step, back += back_step)
+    for (int k = 0; k < 3; ++k) dst[k] = uint8_t((src[k] * l + back[k] * il) >> 8);
+}
+
+}  // namespace blit_rows_detail
+
+using namespace blit_rows_detail;
+
+void FillBlendTable(BlendTableRows& table) {
+  for (int i = 0; i < 256; ++i)
+    for (int j = 0; j < 256; ++j) table[i][j] = uint8_t((i * j + 127) / 255);
+}
+
+void RowCopy(uint8_t* dst, const uint8_t* src, size_t n) { std::memcpy(dst, src, n); }
+
+void RowCopyConvert(uint8_t* dst, const uint8_t* src, int32_t count, int32_t dst_bytes, int32_t src_bytes) {
+  const bool d3 = dst_bytes == 3, s3 = src_bytes == 3;
+  if (d3 == s3) {
+    std::memcpy(dst, src, size_t(count) * (d3 ? 3 : 4));
+    return;
+  }
+  const int32_t ds = d3 ? 3 : 4, ss = s3 ? 3 : 4;
+  for (int32_t i = 0; i < count; ++i, dst += ds, src += ss) dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
+}
+
+void AlphaRow(uint8_t* dst, const uint8_t* src, int32_t count, int32_t dst_extra, const BlendTableRows& table) {
+  if (count <= 0) return;
+  if (vector_level() >= 1 && (dst_extra == 0 || dst_extra == 1))
+    alpha_row_ssse3(dst, src, count, dst_extra, table);
+  else
+    AlphaRowPlain(dst, src, count, dst_extra, table);
+}
+
+void HalfRow(uint8_t* dst, const uint8_t* src, int32_t count, int32_t dst_bytes, int32_t src_bytes) {
+  for (int32_t i = 0; i < count; ++i, dst += dst_bytes, src += src_bytes)
+    dst[0] = src[0] >> 1, dst[1] = src[1] >> 1, dst[2] = src[2] >> 1;
+}
+
+void BlendRowTable(const uint8_t* row_a, const uint8_t* row_b, const uint8_t* src, uint8_t* dst, const uint8_t* back,
+                   int32_t src_step, int32_t dst_step, int32_t back_step, int32_t count) {
+  for (int32_t i = 0; i < count; ++i, src += src_step, dst += dst_step, back += back_step)
+    for (int k = 0; k < 3; ++k) dst[k] = uint8_t(row_a[src[k]] + row_b[back[k]]);
+}
+
+void BlendRowMMX(const uint8_t* src, uint8_t* dst, const uint8_t* back, int32_t src_step, int32_t dst_step,
+                 int32_t back_step, int32_t level, int32_t count) {
+  if (count <= 0) return;
+  level = std::clamp(level, 0, 255);
+  // Runs of one pixel format throughout are byte streams with one weight: the vector
+  // forms take them whole. Mixed or interlaced steps go pixel by pixel.
+  const bool stream = src_step == dst_step && dst_step == back_step && (dst_step == 3 || dst_step == 4);
+  const int v = vector_level();
+  if (stream && v >= 2)
+    blend_row_avx2(src, dst, back, dst_step, level, count);
+  else if (stream && v >= 1)
+    blend_row_sse2(src, dst, back, dst_step, level, count);
+  else
+    BlendRowPlain(src, dst, back, src_step, dst_step, back_step, level, count);
+}
+
+// The processor is asked each time: its answer never changes, and tests swap in another.
+int32_t DetectMMX() {
+  constexpr uint32_t kMMX = 0x00800000;  // feature flag bit 23 of function 1
+  platform::CpuId& cpu = platform::cpu_id();
+  if (cpu.Query(0).eax == 0) return 0;
+  return int32_t(cpu.Query(1).edx & kMMX);
+}

@@ -1,0 +1,153 @@
+#include "engine/presentation/text/font_cash.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/presentation/image/dib_unit.h"
+
+TFontCash::TFontCash(platform::Surface* dc) : DC(dc), Font(std::make_unique<TFont>()) {
+  Transform = MAT2{ToFixed16(1.0), ToFixed16(0.0), ToFixed16(0.0), ToFixed16(1.0)};
+  Index = std::make_unique<tagGLYPHSLOT*[]>(kIndexSize);
+  Gamma[0] = 0;
+  for (int i = 1; i < 64; ++i) Gamma[i] = uint8_t(64.0 * std::pow(i / 64.0, 0.6) + 0.5);
+  Gamma[64] = 63;  // the formula gives 64; ink stays an alpha out of 63
+}
+
+TFontCash::~TFontCash() = default;
+
+void TFontCash::SetFont(TFont* font) {
+  if (font) Font->Assign(*font);
+  platform::Surface measure;
+  platform::Surface* dc = DC ? DC : &measure;
+  platform::FontHandle previous = dc->SelectObject(Font->Handle());
+  platform::get_text_metrics(dc, &Metrics);
+  dc->SelectObject(previous);
+  Height = Metrics.tmHeight;
+  MaxWidth = Metrics.tmMaxCharWidth;
+  Rebuild();
+}
+
+void TFontCash::SetCapacity(int32_t n) {
+  if (n <= 0) return;
+  Capacity = n;
+  Rebuild();
+}
+
+void TFontCash::Rebuild() {
+  const size_t cell = CellBytes();
+  Pool = std::make_unique<uint8_t[]>(size_t(Capacity) * cell);  // zeroed
+  Slots = std::make_unique<tagGLYPHSLOT[]>(size_t(Capacity));
+  for (int32_t i = 0; i < Capacity; ++i) {
+    tagGLYPHSLOT& s = Slots[i];
+    s.Bits = Pool.get() + size_t(i) * cell;
+    s.Prev = i > 0 ? &Slots[i - 1] : nullptr;
+    s.Next = i + 1 < Capacity ? &Slots[i + 1] : nullptr;
+  }
+  Head = &Slots[0];
+  Tail = &Slots[Capacity - 1];
+  ClearIndex();
+}
+
+void TFontCash::ClearIndex() { std::fill_n(Index.get(), kIndexSize, nullptr); }
+
+int TFontCash::IndexOf(uint32_t code) {
+  code &= 0xFFFF;
+  int index = code <= 0x100 ? int(code) : int(code) - 0x8000;
+  return index >= 0 && index < kIndexSize ? index : -1;
+}
+
+void TFontCash::MoveToHead(tagGLYPHSLOT* slot) {
+  if (slot == Head) return;
+  // Unlink; the slot is not Head, so it has a Prev.
+  slot->Prev->Next = slot->Next;
+  if (slot->Next)
+    slot->Next->Prev = slot->Prev;
+  else
+    Tail = slot->Prev;
+  slot->Prev = nullptr;
+  slot->Next = Head;
+  Head->Prev = slot;
+  Head = slot;
+}
+
+uint8_t* TFontCash::GetGlyph(uint32_t code, platform::Surface* dc, GLYPHMETRICS* metrics) {
+  if (!Slots) {  // no SetFont yet: nothing to hold a glyph
+    if (metrics) *metrics = GLYPHMETRICS{};
+    return nullptr;
+  }
+  code &= 0xFFFF;
+  const int index = IndexOf(code);
+  tagGLYPHSLOT* slot = index >= 0 ? Index[index] : nullptr;
+  if (slot) {
+    MoveToHead(slot);
+  } else {
+    slot = Tail;
+    MoveToHead(slot);
+    if (slot->Code != 0) {
+      int old = IndexOf(slot->Code);
+      if (old >= 0) Index[old] = nullptr;
+    }
+    RenderGlyph(code, dc, &slot->Glyph, slot->Bits, CellBytes(), MaxWidth, Height);
+    // A code outside the table is drawn but not kept.
+    slot->Code = index >= 0 ? uint16_t(code) : 0;
+    if (index >= 0) Index[index] = slot;
+  }
+  if (metrics) *metrics = slot->Glyph;
+  return slot->Bits;
+}
+
+void TFontCash::RenderGlyph(uint32_t code, platform::Surface* dc, GLYPHMETRICS* metrics, uint8_t* cell,
+                            size_t cell_bytes, int32_t max_width, int32_t max_height) {
+  GLYPHMETRICS gm{};
+  uint32_t size = platform::get_glyph_outline(dc, code, GGO_GRAY8_BITMAP, &gm, 0, nullptr, &Transform);
+  if (size == GDI_ERROR) {
+    if (metrics) *metrics = GLYPHMETRICS{};
+    return;
+  }
+  uint32_t w = gm.gmBlackBoxX, h = gm.gmBlackBoxY;
+  if (size > 0) {
+    scratch_.assign(size, 0);
+    if (platform::get_glyph_outline(dc, code, GGO_GRAY8_BITMAP, &gm, size, scratch_.data(), &Transform) == GDI_ERROR) {
+      if (metrics) *metrics = GLYPHMETRICS{};
+      return;
+    }
+  }
+  const uint32_t src_stride = platform::gray8_stride(w);
+  if (size == 0 || size_t(src_stride) * h > size) w = h = 0;  // no ink (or a bitmap short of its box)
+
+  // Cut to the cell: the box plus its ring must fit both the given extent and the bytes.
+  w = std::min<uint32_t>(w, uint32_t(std::max(max_width, 0)));
+  h = std::min<uint32_t>(h, uint32_t(std::max(max_height, 0)));
+  auto stride_of = [](uint32_t width) { return size_t((width + 5) & ~3u); };
+  while (w > 0 && stride_of(w) * 3 > cell_bytes) --w;
+  const size_t rows = cell_bytes / stride_of(w);
+  if (rows < 2) {  // not even the ring fits: draw nothing
+    if (metrics) *metrics = GLYPHMETRICS{};
+    return;
+  }
+  h = uint32_t(std::min<size_t>(h, rows - 2));
+  const size_t stride = stride_of(w);
+  const uint32_t cw = w + 2, ch = h + 2;
+
+  std::memset(cell, 0, stride * ch);
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t* src = scratch_.data() + size_t(y) * src_stride;
+    uint8_t* dst = cell + size_t(y + 1) * stride + 1;
+    for (uint32_t x = 0; x < w; ++x) dst[x] = Gamma[std::min<uint8_t>(src[x], 64)];
+  }
+  // The ring: an empty pixel next to ink (left, right, above, below). Ring values are never
+  // taken for ink, so the order of the walk does not matter.
+  for (uint32_t y = 0; y < ch; ++y) {
+    uint8_t* row = cell + size_t(y) * stride;
+    for (uint32_t x = 0; x < cw; ++x) {
+      if (row[x] != 0) continue;
+      bool ink = (x > 0 && row[x - 1] > 1) || (x + 1 < cw && row[x + 1] > 1) || (y > 0 && row[x - stride] > 1) ||
+                 (y + 1 < ch && row[x + stride] > 1);
+      if (ink) row[x] = 1;
+    }
+  }
+  gm.gmBlackBoxX = cw;
+  gm.gmBlackBoxY = ch;
+  if (metrics) *metrics = gm;
+}
