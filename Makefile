@@ -21,7 +21,7 @@ run: deps $(BUILD)/release/CMakeCache.txt
 	scripts/run-game.sh $(BUILD)/release $(DATA)
 
 test: deps
-	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DGKESO_SANITIZE=ON -DGKESO_BENCH=OFF
+	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DGKESO_SANITIZE=ON -DGKESO_BENCH=OFF -DGKESO_WERROR=ON
 	cmake --build $(BUILD)/asan -j$(JOBS)
 	scripts/run-tests.sh $(BUILD)/asan
 

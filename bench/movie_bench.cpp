@@ -14,6 +14,9 @@
 #include "platform/movie_stream.h"
 #include "platform/presenter.h"
 #include "tools/formats/movie_writer.h"
+#include "platform/headless/manual_clock.h"
+#include "platform/headless/memory_window.h"
+#include "platform/testing/fake_movie_audio.h"
 
 namespace {
 
@@ -27,13 +30,13 @@ class BenchMovie {
     char dir[] = "/tmp/gkeso-bench-XXXXXX";
     if (::mkdtemp(dir)) dir_ = dir;
     path_ = (dir_.empty() ? std::string("/tmp") : dir_) + "/op.mpg";
-    tools::MovieSpec spec;
-    spec.width = 800;
-    spec.height = 600;
-    spec.fps = 30;
-    spec.frames = 60;
-    spec.bit_rate = 4000000;
-    spec.draw = [](int k, uint8_t* bgr, int stride) {
+    tools::MovieParams params;
+    params.width = 800;
+    params.height = 600;
+    params.fps = 30;
+    params.frames = 60;
+    params.bit_rate = 4000000;
+    params.draw = [](int k, uint8_t* bgr, int stride) {
       for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
           uint8_t* p = bgr + y * stride + x * 3;
@@ -42,7 +45,7 @@ class BenchMovie {
           p[2] = uint8_t(((x ^ y) & 0x3F) + k);
         }
     };
-    tools::WriteMpegMovie(path_, spec);
+    tools::WriteMpegMovie(path_, params);
   }
   ~BenchMovie() {
     ::unlink(path_.c_str());
@@ -82,7 +85,7 @@ void report_share(benchmark::State& state, double total) {
 }
 
 void BM_MovieUpdate800x600(benchmark::State& state) {
-  platform::FakeClock clock;
+  platform::ManualClock clock;
   platform::ScopedClock installed(&clock);
   platform::FakeMovieAudioSystem audio;  // the sound runs on a thread of its own, not in Update
   platform::ScopedMovieAudioSystem installed_audio(&audio);
@@ -111,7 +114,7 @@ BENCHMARK(BM_MovieUpdate800x600)->Unit(benchmark::kMillisecond)->UseManualTime()
 
 // The compositor's whole movie step: Update, then the sample onto the window's target.
 void BM_UpdateMovie800x600(benchmark::State& state) {
-  platform::FakeClock clock;
+  platform::ManualClock clock;
   platform::ScopedClock installed(&clock);
   platform::FakeMovieAudioSystem audio;
   platform::ScopedMovieAudioSystem installed_audio(&audio);

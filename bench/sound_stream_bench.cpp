@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "sound/fake_audio_device.h"
+#include "sound/testing/fake_audio_device.h"
 #include "sound/sound_channel.h"
 #include "sound/sound_context.h"
 #include "tools/formats/ogg_writer.h"

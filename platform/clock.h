@@ -1,6 +1,6 @@
 #pragma once
-// The multimedia timer: a wrapping u32 millisecond count, and sleeping. Tests install a
-// FakeClock and step it frame by frame.
+// The multimedia timer: a wrapping u32 millisecond count, and sleeping. Tests and the frame
+// dump install a ManualClock (platform/headless/manual_clock.h) and step it frame by frame.
 #include <cstdint>
 
 namespace platform {
@@ -16,19 +16,6 @@ class SystemClock : public Clock {
  public:
   uint32_t NowMs() override;
   void SleepMs(uint32_t ms) override;
-};
-
-// Time moves only when told to; sleeping advances it.
-class FakeClock : public Clock {
- public:
-  explicit FakeClock(uint32_t start = 0) : now_(start) {}
-  uint32_t NowMs() override { return now_; }
-  void SleepMs(uint32_t ms) override { now_ += ms; }
-  void Set(uint32_t ms) { now_ = ms; }
-  void Advance(uint32_t ms) { now_ += ms; }
-
- private:
-  uint32_t now_;
 };
 
 Clock& clock();

@@ -1,7 +1,7 @@
 #pragma once
 // The processor's identification query (the cpuid instruction): function 0 answers the
 // highest supported function in eax, function 1 the feature flags in edx. Tests install a
-// FakeCpuId to stand for another processor.
+// fake (platform/testing/fake_cpu_id.h) to stand for another processor.
 #include <cstdint>
 
 namespace platform {
@@ -20,22 +20,6 @@ class CpuId {
 class SystemCpuId : public CpuId {
  public:
   CpuIdRegs Query(uint32_t function) override;
-};
-
-// Answers function 0 with max_function and function 1 with the given feature flags; every
-// other function, and any above max_function, with zeros.
-class FakeCpuId : public CpuId {
- public:
-  FakeCpuId(uint32_t max_function, uint32_t features_edx) : max_(max_function), edx_(features_edx) {}
-  CpuIdRegs Query(uint32_t function) override {
-    CpuIdRegs r;
-    if (function == 0) r.eax = max_;
-    else if (function == 1 && max_ >= 1) r.edx = edx_;
-    return r;
-  }
-
- private:
-  uint32_t max_, edx_;
 };
 
 CpuId& cpu_id();

@@ -2,7 +2,8 @@
 // The glyph service: fonts named as the game names them (CP932 face names, GDI heights),
 // their text metrics, glyph bitmaps by the game's character code and plain text output,
 // with the sizes, metrics and 65-level grey bitmaps that GDI gives. The real service sits on
-// FreeType and fontconfig; FakeGlyphService serves hand-made bitmaps to exact-pixel tests.
+// FreeType and fontconfig; a fake (platform/testing/fake_glyph_service.h) serves hand-made
+// bitmaps to exact-pixel tests.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -94,37 +95,6 @@ class GlyphService {
 
 // FreeType and fontconfig, with the program's own aliases for the game's face names.
 GlyphService& freetype_glyph_service();
-
-// Fonts whose glyphs are given by hand. Codes without an entry have no ink.
-class FakeGlyphService : public GlyphService {
- public:
-  struct Glyph {
-    int width = 0;
-    int height = 0;
-    int origin_x = 0;
-    int origin_y = 0;  // top of the box, up from the baseline
-    int advance = 0;
-    std::vector<uint8_t> levels;  // width × height coverages 0..64, rows top-down
-  };
-  struct Request {
-    std::string face;
-    int32_t height;
-    uint32_t code;
-    uint32_t format;
-    bool with_buffer;
-  };
-
-  TEXTMETRICA metrics{};        // of every font
-  std::map<uint32_t, Glyph> glyphs;
-  std::set<uint32_t> failing;   // codes whose requests return GDI_ERROR
-  std::vector<Request> requests;
-  std::vector<std::pair<std::string, int32_t>> created;
-
-  FakeGlyphService();
-  FontHandle CreateFont(const std::string& face_name, int32_t height) override;
-  // Outline requests for code made with a buffer (renders).
-  int Renders(uint32_t code) const;
-};
 
 // The installed service (the FreeType one until another is set); nullptr restores it. The
 // caller keeps ownership.

@@ -5,10 +5,11 @@
 
 namespace platform {
 
-namespace {
 MessageBoxResult first_button(MessageBoxKind kind) {
   return kind == MessageBoxKind::YesNo ? MessageBoxResult::Yes : MessageBoxResult::Ok;
 }
+
+namespace {
 LogMessageBoxes default_boxes;
 MessageBoxes* current = nullptr;
 std::string title;
@@ -17,15 +18,6 @@ std::string title;
 MessageBoxResult LogMessageBoxes::Show(const std::string& text, const std::string& caption, MessageBoxKind kind) {
   log_line("message box [" + cp932_to_utf8(caption) + "]: " + cp932_to_utf8(text));
   return first_button(kind);
-}
-
-MessageBoxResult RecordingMessageBoxes::Show(const std::string& text, const std::string& caption,
-                                             MessageBoxKind kind) {
-  shown.push_back({text, caption, kind});
-  if (answers.empty()) return first_button(kind);
-  MessageBoxResult r = answers.front();
-  answers.erase(answers.begin());
-  return r;
 }
 
 MessageBoxes& message_boxes() { return current ? *current : default_boxes; }

@@ -1,8 +1,8 @@
 #pragma once
 // Modal message boxes. The engine shows them through the installed implementation: a GTK
-// dialog in the game, a recorder in tests, a log line where no window exists.
+// dialog in the game, a recorder in tests
+// (platform/testing/recording_message_boxes.h), a log line where no window exists.
 #include <string>
-#include <vector>
 
 namespace platform {
 
@@ -16,23 +16,12 @@ class MessageBoxes {
   virtual MessageBoxResult Show(const std::string& text, const std::string& caption, MessageBoxKind kind) = 0;
 };
 
+// What a box answers when its first button is taken: Yes for a yes/no box, else OK.
+MessageBoxResult first_button(MessageBoxKind kind);
+
 // Writes each box to the log and answers with its first button.
 class LogMessageBoxes : public MessageBoxes {
  public:
-  MessageBoxResult Show(const std::string& text, const std::string& caption, MessageBoxKind kind) override;
-};
-
-// Records every box and answers from a queue of scripted results (the first button when empty).
-class RecordingMessageBoxes : public MessageBoxes {
- public:
-  struct Entry {
-    std::string text;
-    std::string caption;
-    MessageBoxKind kind;
-  };
-  std::vector<Entry> shown;
-  std::vector<MessageBoxResult> answers;
-
   MessageBoxResult Show(const std::string& text, const std::string& caption, MessageBoxKind kind) override;
 };
 

@@ -4,8 +4,8 @@
 // steps that can each fail on their own, and it never blocks the caller: Update decodes up
 // to the last frame whose time has come on the installed clock.
 //
-// The compositor makes one through create_movie_stream(); tests install a
-// FakeMovieStreamSystem to script frames and to make any step fail.
+// The compositor makes one through create_movie_stream(); tests install a fake
+// (platform/testing/fake_movie_stream.h) to script frames and to make any step fail.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,31 +63,6 @@ class MovieStreamSystem {
 // its own file reader, and no other file or URL that a movie might name.
 class FfmpegMovieStreamSystem : public MovieStreamSystem {
  public:
-  std::unique_ptr<MovieStream> Create() override;
-};
-
-// Scripted pictures: each Update takes the next result of the script (EndOfStream once it
-// runs out); a NewFrame fills the sample with the next colour.
-class FakeMovieStreamSystem : public MovieStreamSystem {
- public:
-  enum class Step {
-    None, Create, Initialize, AddVideo, AddAudio, OpenFile, FindVideoStream, OpenVideoDecoder, CreateSample,
-    SampleSurface
-  };
-  Step fail_at = Step::None;
-  bool fail_seek = false;
-  bool fail_run = false;
-  int32_t width = 64, height = 48;
-  std::vector<SampleUpdate> script;
-  std::vector<uint32_t> colours;  // 0x00RRGGBB of each NewFrame in turn
-
-  // What happened.
-  int live_streams = 0;
-  int created_streams = 0;
-  std::vector<std::string> calls;  // step and playback calls of every stream, in order
-  std::string opened_path;
-  size_t updates = 0;  // Update calls while running
-
   std::unique_ptr<MovieStream> Create() override;
 };
 

@@ -4,8 +4,8 @@
 // with scaling and colour fill. It never changes the display mode. Surfaces are 24-bit
 // B, G, R pixels in bottom-up rows with 4-byte aligned stride, like a DIB.
 //
-// The compositor makes its objects through create_presenter(); tests install a
-// FakePresenterSystem to count the objects and to make any set-up step fail.
+// The compositor makes its objects through create_presenter(); tests install a fake system
+// (platform/testing/fake_presenter.h) to count the objects and to make any set-up step fail.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -159,20 +159,6 @@ class SoftwarePresenterSystem : public PresenterSystem {
   std::unique_ptr<Presenter> Create() override;
 };
 
-// Counts the live objects it made and fails the chosen set-up step.
-class FakePresenterSystem : public PresenterSystem {
- public:
-  enum class Step { None, Create, CooperativeLevel, Clipper, PrimarySurface, Surface };
-  Step fail_at = Step::None;
-
-  int live_presenters = 0;
-  int live_clippers = 0;
-  int live_surfaces = 0;  // primary and off-screen
-  int created_presenters = 0;
-
-  std::unique_ptr<Presenter> Create() override;
-};
-
 PresenterSystem& presenter_system();
 // nullptr restores the software system; the caller keeps ownership.
 void set_presenter_system(PresenterSystem* system);
@@ -184,33 +170,6 @@ class ScopedPresenterSystem {
   ~ScopedPresenterSystem() { set_presenter_system(nullptr); }
   ScopedPresenterSystem(const ScopedPresenterSystem&) = delete;
   ScopedPresenterSystem& operator=(const ScopedPresenterSystem&) = delete;
-};
-
-// A window without a screen: a client area at a chosen place that keeps what it would show.
-class MemoryWindow : public PresentWindow {
- public:
-  MemoryWindow(int32_t width = 800, int32_t height = 600, int32_t origin_x = 0, int32_t origin_y = 0)
-      : width_(width), height_(height), x_(origin_x), y_(origin_y) {}
-
-  void ClientOrigin(int32_t& x, int32_t& y) override {
-    x = x_;
-    y = y_;
-  }
-  void ClientSize(int32_t& w, int32_t& h) override {
-    w = width_;
-    h = height_;
-  }
-  // A caption and border around the client area, as a decorated window has.
-  Rect WindowRect() override { return {x_ - 4, y_ - 24, x_ + width_ + 4, y_ + height_ + 4}; }
-  void SetPrimaryTarget(PresentSurface* target) override { target_ = target; }
-  void Invalidate() override { ++invalidations; }
-
-  PresentSurface* PrimaryTarget() const { return target_; }
-  int invalidations = 0;
-
- private:
-  int32_t width_, height_, x_, y_;
-  PresentSurface* target_ = nullptr;
 };
 
 }  // namespace platform

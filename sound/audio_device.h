@@ -2,7 +2,8 @@
 // The audio device of the sound library: a device with secondary buffers of a PCM format,
 // locked and unlocked like memory, played once or looping, stopped, with a volume in
 // hundredths of a decibel, a play cursor and position notifications. Two implementations:
-// OpenAL Soft (openal_device.h) and a fake on a manual clock for tests (fake_audio_device.h).
+// OpenAL Soft (openal_device.h) and a fake on a manual clock for tests
+// (testing/fake_audio_device.h).
 #include <cstdint>
 #include <memory>
 #include <vector>

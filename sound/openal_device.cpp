@@ -1,10 +1,17 @@
 #include "sound/openal_device.h"
 
+#include <AL/al.h>
+#include <AL/alc.h>
 #define AL_ALEXT_PROTOTYPES
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace sonaru {
 
@@ -36,9 +43,40 @@ ALenum al_format(const PcmFormat& f) {
 
 }  // namespace
 
-class OpenAlDevice::Buffer_ : public AudioBuffer {
+class OpenAlDeviceImpl final : public OpenAlDevice {
  public:
-  Buffer_(OpenAlDevice& device, const PcmFormat& format, int bytes)
+  explicit OpenAlDeviceImpl(const Options& options);
+  ~OpenAlDeviceImpl() override;
+
+  int Open() override;
+  int SetPrimaryFormat(const PcmFormat& format) override;
+  std::unique_ptr<AudioBuffer> CreateBuffer(const PcmFormat& format, int bytes) override;
+  SoundClock& Clock() override { return *clock_; }
+  void Render(int16_t* out, int frames) override;
+
+ private:
+  class Buffer_;
+  friend class Buffer_;
+  void PumpLoop();
+  void PumpLocked();
+  void Close();
+
+  Options options_;
+  SoundClock* clock_;
+  ALCdevice* device_ = nullptr;
+  ALCcontext* context_ = nullptr;
+  bool direct_channels_ = false;
+  std::mutex mutex_;  // every AL call and every buffer's state
+  std::vector<Buffer_*> live_;
+  std::thread pump_;
+  std::mutex pump_mutex_;
+  std::condition_variable pump_cv_;
+  bool quit_ = false;
+};
+
+class OpenAlDeviceImpl::Buffer_ : public AudioBuffer {
+ public:
+  Buffer_(OpenAlDeviceImpl& device, const PcmFormat& format, int bytes)
       : AudioBuffer(format, bytes), device_(device), memory_(size_t(bytes)), format_(al_format(format)) {
     std::lock_guard<std::mutex> lk(device_.mutex_);
     ContextScope scope(device_.context_);
@@ -250,7 +288,7 @@ class OpenAlDevice::Buffer_ : public AudioBuffer {
       if (p.offset != kOffsetStop && p.offset > from && p.offset <= to && p.events) p.events->Signal(p.slot);
   }
 
-  OpenAlDevice& device_;
+  OpenAlDeviceImpl& device_;
   std::vector<uint8_t> memory_;
   ALenum format_;
   ALuint source_ = 0;
@@ -266,12 +304,12 @@ class OpenAlDevice::Buffer_ : public AudioBuffer {
   std::vector<PositionNotify> positions_;
 };
 
-OpenAlDevice::OpenAlDevice(const Options& options)
+OpenAlDeviceImpl::OpenAlDeviceImpl(const Options& options)
     : options_(options), clock_(options.clock ? options.clock : &system_sound_clock()) {}
 
-OpenAlDevice::~OpenAlDevice() { Close(); }
+OpenAlDeviceImpl::~OpenAlDeviceImpl() { Close(); }
 
-int OpenAlDevice::Open() {
+int OpenAlDeviceImpl::Open() {
   Close();
   if (options_.loopback) {
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return kDeviceFailed;
@@ -303,7 +341,7 @@ int OpenAlDevice::Open() {
   return kDeviceOk;
 }
 
-void OpenAlDevice::Close() {
+void OpenAlDeviceImpl::Close() {
   if (pump_.joinable()) {
     {
       std::lock_guard<std::mutex> lk(pump_mutex_);
@@ -321,20 +359,20 @@ void OpenAlDevice::Close() {
   device_ = nullptr;
 }
 
-int OpenAlDevice::SetPrimaryFormat(const PcmFormat& format) {
+int OpenAlDeviceImpl::SetPrimaryFormat(const PcmFormat& format) {
   // The context mixes at 44100 Hz, asked for when it was created; a format it cannot take
   // is refused.
   return format.rate == 44100 && playable_format(format) ? kDeviceOk : kDeviceFailed;
 }
 
-std::unique_ptr<AudioBuffer> OpenAlDevice::CreateBuffer(const PcmFormat& format, int bytes) {
+std::unique_ptr<AudioBuffer> OpenAlDeviceImpl::CreateBuffer(const PcmFormat& format, int bytes) {
   if (!context_ || bytes <= 0 || !playable_format(format)) return nullptr;
   auto buffer = std::make_unique<Buffer_>(*this, format, bytes);
   if (!buffer->ok()) return nullptr;
   return buffer;
 }
 
-void OpenAlDevice::PumpLoop() {
+void OpenAlDeviceImpl::PumpLoop() {
   for (;;) {
     {
       std::unique_lock<std::mutex> lk(pump_mutex_);
@@ -346,16 +384,22 @@ void OpenAlDevice::PumpLoop() {
   }
 }
 
-void OpenAlDevice::PumpLocked() {
+void OpenAlDeviceImpl::PumpLocked() {
   ContextScope scope(context_);
   for (Buffer_* b : live_) b->Serve();
 }
 
-void OpenAlDevice::Render(int16_t* out, int frames) {
+void OpenAlDeviceImpl::Render(int16_t* out, int frames) {
   std::lock_guard<std::mutex> lk(mutex_);
   if (!device_) return;
   alcRenderSamplesSOFT(device_, out, frames);
   PumpLocked();
+}
+
+std::unique_ptr<OpenAlDevice> OpenAlDevice::Create() { return Create(Options{}); }
+
+std::unique_ptr<OpenAlDevice> OpenAlDevice::Create(const Options& options) {
+  return std::make_unique<OpenAlDeviceImpl>(options);
 }
 
 }  // namespace sonaru

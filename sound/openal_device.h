@@ -11,22 +11,15 @@
 // notification of the position reached; a half is queued again only when its refill is
 // unlocked, so no cleared or stale half ever plays. A source that ran dry is restarted when
 // a refill arrives; a deliberate stop is a pause, which keeps the position.
-#include <AL/al.h>
-#include <AL/alc.h>
-
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include "sound/audio_device.h"
 #include "sound/sound_clock.h"
 
 namespace sonaru {
 
+// The device's OpenAL objects stay inside openal_device.cpp: callers see only this interface.
 class OpenAlDevice : public AudioDevice {
  public:
   struct Options {
@@ -37,37 +30,13 @@ class OpenAlDevice : public AudioDevice {
     SoundClock* clock = nullptr;
   };
 
-  OpenAlDevice() : OpenAlDevice(Options{}) {}
-  explicit OpenAlDevice(const Options& options);
-  ~OpenAlDevice() override;
-
-  int Open() override;
-  int SetPrimaryFormat(const PcmFormat& format) override;
-  std::unique_ptr<AudioBuffer> CreateBuffer(const PcmFormat& format, int bytes) override;
-  SoundClock& Clock() override { return *clock_; }
+  // A closed device; Open opens it.
+  static std::unique_ptr<OpenAlDevice> Create();
+  static std::unique_ptr<OpenAlDevice> Create(const Options& options);
 
   // Loopback only: mixes `frames` frames of 44100 Hz 16-bit stereo into `out`, then serves
   // the buffers once as the pump does.
-  void Render(int16_t* out, int frames);
-
- private:
-  class Buffer_;
-  friend class Buffer_;
-  void PumpLoop();
-  void PumpLocked();
-  void Close();
-
-  Options options_;
-  SoundClock* clock_;
-  ALCdevice* device_ = nullptr;
-  ALCcontext* context_ = nullptr;
-  bool direct_channels_ = false;
-  std::mutex mutex_;  // every AL call and every buffer's state
-  std::vector<Buffer_*> live_;
-  std::thread pump_;
-  std::mutex pump_mutex_;
-  std::condition_variable pump_cv_;
-  bool quit_ = false;
+  virtual void Render(int16_t* out, int frames) = 0;
 };
 
 }  // namespace sonaru

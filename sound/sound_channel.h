@@ -9,8 +9,6 @@
 // Threads: the caller's thread runs every operation. While a sound plays, only its stream
 // thread reads the source; the caller touches the source only after Stop has ended that
 // thread, or before Play starts it. The flags shared between threads are atomic.
-#include <vorbis/vorbisfile.h>
-
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -28,6 +26,12 @@
 namespace sonaru {
 
 class SoundContext;
+
+// libvorbisfile's decoder state, complete only in sound_source.cpp.
+struct OggVorbisFile;
+struct OggFileDeleter {
+  void operator()(OggVorbisFile* file) const;
+};
 
 constexpr int kKindPcm = 1;
 constexpr int kKindCompressed = 2;
@@ -103,7 +107,7 @@ class SoundChannel {
   int LeftoverBytes = 0;
   int LeftoverOffset = 0;
   std::unique_ptr<WaveConverter> AcmStream;
-  OggVorbis_File OggFile{};
+  std::unique_ptr<OggVorbisFile, OggFileDeleter> OggFile;  // made by the first OpenOgg
   bool OggOpen = false;
   int StreamStart = 0;
   int StreamLength = 0;
@@ -149,7 +153,7 @@ class SoundChannel {
   bool OpenSegment();
   bool OpenConverter();
   static size_t OggRead(void* ptr, size_t size, size_t count, void* self);
-  static int OggSeek(void* self, ogg_int64_t offset, int whence);
+  static int OggSeek(void* self, int64_t offset, int whence);
   static int OggClose(void* self);
   static long OggTell(void* self);
 
@@ -166,7 +170,6 @@ class SoundChannel {
   // Ends whatever the last sound left running: its stream, its fade, their threads.
   void Quiesce();
 
-  ov_callbacks callbacks_;
   // Keeps a fade thread's stop and a caller's Stop apart; no thread waits for the fade
   // thread while holding it.
   std::mutex stop_mutex_;

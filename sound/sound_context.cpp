@@ -28,7 +28,7 @@ DeviceFactory& factory() {
 std::unique_ptr<AudioDevice> make_device() {
   std::lock_guard<std::mutex> lk(factory_mutex());
   if (factory()) return factory()();
-  return std::make_unique<OpenAlDevice>();
+  return OpenAlDevice::Create();
 }
 
 std::string text_of(const char* s) { return s ? std::string(s) : std::string(); }

@@ -3,16 +3,27 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/le.h"
 #include "sound/sound_channel.h"
 #include "sound/sound_errors.h"
 
 namespace sonaru {
+
+struct OggVorbisFile {
+  OggVorbis_File file{};
+};
+
+void OggFileDeleter::operator()(OggVorbisFile* file) const { delete file; }
+
+// The channel's header declares the seek callback with int64_t, libogg's type unnamed there.
+static_assert(std::is_same_v<ogg_int64_t, int64_t>);
 
 namespace {
 
@@ -57,7 +68,7 @@ bool SoundChannel::ReopenFile() {
 }
 
 void SoundChannel::CloseSource() {
-  if (OggOpen) ov_clear(&OggFile);  // closes the file through OggClose
+  if (OggOpen) ov_clear(&OggFile->file);  // closes the file through OggClose
   OggOpen = false;
   CloseFile();
   if (AcmStream) AcmStream->Close();
@@ -117,7 +128,7 @@ int SoundChannel::Probe() {
     }
     StreamPos = 0;
     const int r = OpenOgg();
-    if (r == 0) ov_clear(&OggFile);
+    if (r == 0) ov_clear(&OggFile->file);
     OggOpen = false;
     CloseFile();
     Kind = kKindOgg;
@@ -169,10 +180,13 @@ bool SoundChannel::OpenConverter() {
 }
 
 int SoundChannel::OpenOgg() {
-  const int r = ov_open_callbacks(this, &OggFile, nullptr, 0, callbacks_);
+  if (!OggFile) OggFile.reset(new OggVorbisFile);
+  const ov_callbacks callbacks{&SoundChannel::OggRead, &SoundChannel::OggSeek, &SoundChannel::OggClose,
+                               &SoundChannel::OggTell};
+  const int r = ov_open_callbacks(this, &OggFile->file, nullptr, 0, callbacks);
   if (r < 0) return r;
-  vorbis_info* vi = ov_info(&OggFile, -1);
-  const ogg_int64_t samples = ov_pcm_total(&OggFile, -1);
+  vorbis_info* vi = ov_info(&OggFile->file, -1);
+  const ogg_int64_t samples = ov_pcm_total(&OggFile->file, -1);
   const int64_t channels = vi ? vi->channels : 0;
   const int64_t rate = vi ? vi->rate : 0;
   DataBytes = clamp_int(samples < 0 ? 0 : int64_t(std::min<ogg_int64_t>(samples, INT_MAX)) * channels * 2);
@@ -200,7 +214,7 @@ size_t SoundChannel::OggRead(void* ptr, size_t size, size_t count, void* self) {
   return size_t(r) / size;
 }
 
-int SoundChannel::OggSeek(void* self, ogg_int64_t offset, int whence) {
+int SoundChannel::OggSeek(void* self, int64_t offset, int whence) {
   auto* c = static_cast<SoundChannel*>(self);
   if (c->File < 0) return -1;
   const int64_t off = int32_t(offset);
@@ -235,7 +249,7 @@ long SoundChannel::OggTell(void* self) {
 int SoundChannel::Rewind() {
   PassBytes = 0;
   if (Kind == kKindOgg) {
-    if (OggOpen) ov_clear(&OggFile);
+    if (OggOpen) ov_clear(&OggFile->file);
     OggOpen = false;
     if (!ReopenFile() || ::lseek(File, StreamStart, SEEK_SET) < 0) return kErrReopenFailed;
     StreamPos = 0;
@@ -308,7 +322,7 @@ int SoundChannel::ReadOgg(uint8_t* area, int count) {
   while (done < count) {
     const int n = std::min(ReadBufferSize, count - done);
     int section = 0;
-    const long r = ov_read(&OggFile, reinterpret_cast<char*>(ReadBuffer.data()), n, 0, 2, 1, &section);
+    const long r = ov_read(&OggFile->file, reinterpret_cast<char*>(ReadBuffer.data()), n, 0, 2, 1, &section);
     if (r < 0) return kErrReadFailed;
     if (r == 0) {
       if (!EndPass(area, done, count)) return count;
@@ -323,7 +337,7 @@ int SoundChannel::ReadOgg(uint8_t* area, int count) {
 
 bool SoundChannel::RewindPass() {
   PassBytes = 0;
-  if (Kind == kKindOgg) return OggOpen && ov_pcm_seek(&OggFile, 0) == 0;
+  if (Kind == kKindOgg) return OggOpen && ov_pcm_seek(&OggFile->file, 0) == 0;
   BytesLeft = DataBytes;
   if (::lseek(File, DataOffset, SEEK_SET) < 0) return false;
   if (Kind == kKindCompressed) {
@@ -361,7 +375,7 @@ bool SoundChannel::OpenSegment() {
   PassBytes = 0;
   const int offset = Track->SegmentOffset(SegmentIndex);
   if (Kind == kKindOgg) {
-    if (OggOpen) ov_clear(&OggFile);
+    if (OggOpen) ov_clear(&OggFile->file);
     OggOpen = false;
     if (!ReopenFile() || offset < 0 || ::lseek(File, offset, SEEK_SET) < 0) return false;
     StreamStart = offset;

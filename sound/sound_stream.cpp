@@ -27,12 +27,7 @@ thread_local const SoundChannel* tls_fade_channel = nullptr;
 
 }  // namespace
 
-SoundChannel::SoundChannel() {
-  callbacks_.read_func = &SoundChannel::OggRead;
-  callbacks_.seek_func = &SoundChannel::OggSeek;
-  callbacks_.close_func = &SoundChannel::OggClose;
-  callbacks_.tell_func = &SoundChannel::OggTell;
-}
+SoundChannel::SoundChannel() = default;
 
 SoundChannel::~SoundChannel() { Release(); }
 

@@ -1,10 +1,12 @@
 #include "sound/wave_converter.h"
 
 #include <samplerate.h>
+#include <sndfile.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace sonaru {
 
@@ -49,7 +51,44 @@ bool WaveConverter::SupportedTag(uint16_t tag) {
   }
 }
 
-bool WaveConverter::Open(int fd, int64_t start, int64_t end, const PcmFormat& target) {
+struct WaveConverter::Impl {
+  ~Impl() { Close(); }
+  bool Open(int fd, int64_t start, int64_t end, const PcmFormat& target);
+  int Read(uint8_t* out, int bytes);
+  bool Rewind();
+  void Close();
+
+  static sf_count_t VioLength(void* self);
+  static sf_count_t VioSeek(sf_count_t offset, int whence, void* self);
+  static sf_count_t VioRead(void* ptr, sf_count_t count, void* self);
+  static sf_count_t VioWrite(const void* ptr, sf_count_t count, void* self);
+  static sf_count_t VioTell(void* self);
+  static long SupplyFloat(void* self, float** data);
+
+  // Decodes one block into pending_; the frames produced, 0 at the end, -1 on a failure.
+  int Produce();
+  void StoreFrames(const short* samples, int frames);
+
+  int fd_ = -1;
+  int64_t start_ = 0;
+  int64_t length_ = 0;
+  int64_t pos_ = 0;
+  SNDFILE* sf_ = nullptr;
+  SF_INFO info_{};
+  PcmFormat target_;
+  SRC_STATE* src_ = nullptr;
+  double ratio_ = 1.0;
+  bool read_float_ = false;
+  std::vector<short> in16_;
+  std::vector<float> inf_;
+  std::vector<float> mapped_;
+  std::vector<float> outf_;
+  std::vector<short> out16_;
+  std::vector<uint8_t> pending_;
+  size_t pending_pos_ = 0;
+};
+
+bool WaveConverter::Impl::Open(int fd, int64_t start, int64_t end, const PcmFormat& target) {
   Close();
   if (!playable_format(target) || end <= start) return false;
   fd_ = fd;
@@ -87,7 +126,7 @@ bool WaveConverter::Open(int fd, int64_t start, int64_t end, const PcmFormat& ta
   return true;
 }
 
-void WaveConverter::Close() {
+void WaveConverter::Impl::Close() {
   if (sf_) sf_close(sf_);
   sf_ = nullptr;
   if (src_) src_delete(src_);
@@ -97,7 +136,7 @@ void WaveConverter::Close() {
   fd_ = -1;
 }
 
-bool WaveConverter::Rewind() {
+bool WaveConverter::Impl::Rewind() {
   if (!sf_ || sf_seek(sf_, 0, SEEK_SET) < 0) return false;
   if (src_) src_reset(src_);
   pending_.clear();
@@ -105,7 +144,7 @@ bool WaveConverter::Rewind() {
   return true;
 }
 
-int WaveConverter::Read(uint8_t* out, int bytes) {
+int WaveConverter::Impl::Read(uint8_t* out, int bytes) {
   if (!sf_) return -1;
   const int frame = target_.block_align;
   const int want = bytes / frame * frame;
@@ -125,7 +164,7 @@ int WaveConverter::Read(uint8_t* out, int bytes) {
   return done;
 }
 
-int WaveConverter::Produce() {
+int WaveConverter::Impl::Produce() {
   pending_.clear();
   pending_pos_ = 0;
   if (!src_ && read_float_) {
@@ -153,7 +192,7 @@ int WaveConverter::Produce() {
   return int(n);
 }
 
-void WaveConverter::StoreFrames(const short* samples, int frames) {
+void WaveConverter::Impl::StoreFrames(const short* samples, int frames) {
   const size_t count = size_t(frames) * target_.channels;
   if (target_.bits == 8) {
     pending_.resize(count);
@@ -167,8 +206,8 @@ void WaveConverter::StoreFrames(const short* samples, int frames) {
   }
 }
 
-long WaveConverter::SupplyFloat(void* self, float** data) {
-  auto* c = static_cast<WaveConverter*>(self);
+long WaveConverter::Impl::SupplyFloat(void* self, float** data) {
+  auto* c = static_cast<Impl*>(self);
   const sf_count_t n = sf_readf_float(c->sf_, c->inf_.data(), kBlockFrames);
   if (n <= 0) return 0;
   map_channels<float, float>(c->inf_.data(), c->info_.channels, c->mapped_.data(), c->target_.channels, int(n));
@@ -176,17 +215,17 @@ long WaveConverter::SupplyFloat(void* self, float** data) {
   return long(n);
 }
 
-sf_count_t WaveConverter::VioLength(void* self) { return static_cast<WaveConverter*>(self)->length_; }
+sf_count_t WaveConverter::Impl::VioLength(void* self) { return static_cast<Impl*>(self)->length_; }
 
-sf_count_t WaveConverter::VioSeek(sf_count_t offset, int whence, void* self) {
-  auto* c = static_cast<WaveConverter*>(self);
+sf_count_t WaveConverter::Impl::VioSeek(sf_count_t offset, int whence, void* self) {
+  auto* c = static_cast<Impl*>(self);
   int64_t base = whence == SEEK_CUR ? c->pos_ : whence == SEEK_END ? c->length_ : 0;
   c->pos_ = std::max<int64_t>(0, base + offset);
   return c->pos_;
 }
 
-sf_count_t WaveConverter::VioRead(void* ptr, sf_count_t count, void* self) {
-  auto* c = static_cast<WaveConverter*>(self);
+sf_count_t WaveConverter::Impl::VioRead(void* ptr, sf_count_t count, void* self) {
+  auto* c = static_cast<Impl*>(self);
   const int64_t n = std::min<int64_t>(count, c->length_ - c->pos_);
   if (n <= 0) return 0;
   const ssize_t r = ::pread(c->fd_, ptr, size_t(n), off_t(c->start_ + c->pos_));
@@ -195,8 +234,18 @@ sf_count_t WaveConverter::VioRead(void* ptr, sf_count_t count, void* self) {
   return r;
 }
 
-sf_count_t WaveConverter::VioWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t WaveConverter::Impl::VioWrite(const void*, sf_count_t, void*) { return 0; }
 
-sf_count_t WaveConverter::VioTell(void* self) { return static_cast<WaveConverter*>(self)->pos_; }
+sf_count_t WaveConverter::Impl::VioTell(void* self) { return static_cast<Impl*>(self)->pos_; }
+
+WaveConverter::WaveConverter() : impl_(std::make_unique<Impl>()) {}
+WaveConverter::~WaveConverter() = default;
+bool WaveConverter::Open(int fd, int64_t start, int64_t end, const PcmFormat& target) {
+  return impl_->Open(fd, start, end, target);
+}
+int WaveConverter::Read(uint8_t* out, int bytes) { return impl_->Read(out, bytes); }
+bool WaveConverter::Rewind() { return impl_->Rewind(); }
+void WaveConverter::Close() { impl_->Close(); }
+bool WaveConverter::IsOpen() const { return impl_->sf_ != nullptr; }
 
 }  // namespace sonaru

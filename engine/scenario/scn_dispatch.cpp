@@ -2,6 +2,7 @@
 // them makes the player wait or asks the step machine to look at its state again.
 #include <cstring>
 
+#include "engine/scenario/scn_opcodes.h"
 #include "engine/scenario/scn_play.h"
 #include "platform/le.h"
 #include "platform/log.h"
@@ -40,26 +41,26 @@ bool TScnPlay::Execute() {
 
     Next next = Next::Continue;
     switch (uint8_t(rec[1])) {
-      case 0x00:
+      case scn::kOpNop:
         break;
-      case 0x01:
+      case scn::kOpScriptEvent:
         if (OnScriptEvent) OnScriptEvent(rd_i16(rec + 2));
         break;
-      case 0x07:
+      case scn::kOpMessage:
         MessageBegin(rec);
         break;
-      case 0x09:
+      case scn::kOpText:
         if (FastForward) break;
         TextLine(rec);
         next = Next::End;
         break;
-      case 0x0A:
+      case scn::kOpEndOfPage:
         next = EndOfPage();
         break;
-      case '!':
+      case scn::kOpGoto:
         GotoOrCall(rec);
         break;
-      case '#':
+      case scn::kOpVoice:
         if (!FastForward) {
           DoVoice(rec);
           next = Next::Rerun;
@@ -67,71 +68,71 @@ bool TScnPlay::Execute() {
           next = Next::End;
         }
         break;
-      case '$':
+      case scn::kOpButton:
         DoButton(rec);
         break;
-      case '%':
+      case scn::kOpSpeaker:
         if (FastForward) next = Next::End;
         else DoSpeaker(rec);
         break;
-      case '&':
+      case scn::kOpSaveTitle:
         SaveTitle = reinterpret_cast<const char*>(rec + 2);
         break;
-      case '*':
+      case scn::kOpEffect:
         if (FastForward) break;
         DoEffect(rec);
         next = Next::End;
         break;
-      case '.':
+      case scn::kOpDot:
         if (!DoDotCommand(rec)) next = Next::Rerun;
         break;
-      case ':':
+      case scn::kOpLabel:
         break;
-      case '>':
+      case scn::kOpHostCommand:
         if (DoHostCommand(rec) == 0) next = Next::Rerun;
         break;
-      case '?':
+      case scn::kOpChoice:
         DoChoice(rec);
         break;
-      case '@':
-      case 0xFF:
+      case scn::kOpReturn:
+      case scn::kOpEnd:
         ReturnRecord();
         next = Next::End;
         break;
-      case 'B':
+      case scn::kOpRegisterButton:
         AddRegisterButton(rec);
         break;
-      case 'C':
+      case scn::kOpWait:
         if (!FastForward) DoWait(rec);
         next = Next::End;
         break;
-      case 'F':
+      case scn::kOpFlag:
         DoFlag(rec);
         break;
-      case 'G':
+      case scn::kOpLayer:
         ParseLayerRecord(rec);
         break;
-      case 'L':
+      case scn::kOpWindow:
         DoWindow(rec);
         run_window_ = CurrentWindow;
         break;
-      case 'M':
+      case scn::kOpMusic:
         if (!FastForward) DoMusic(rec);
         next = Next::End;
         break;
-      case 'P':
+      case scn::kOpParts:
         if (rec[0] == 3) break;
         DoParts(rec);
         if (WaitState == kWaitAnimation) next = Next::End;
         break;
-      case 'R':
+      case scn::kOpRegister:
         DoRegister(rec);
         break;
-      case 'W':
+      case scn::kOpSoundEffect:
         if (!FastForward) DoSoundEffect(rec);
         next = Next::End;
         break;
-      case '~':
+      case scn::kOpTransition:
         DoTransition(rec);
         next = Next::End;
         break;
@@ -218,11 +219,11 @@ int32_t TScnPlay::PeekWindowLayout() {
     int len = RecordLengthAt(pos);
     if (len == 0) return -1;
     uint8_t op = ScriptBuffer[size_t(pos) + 1];
-    if (op == 0x09) {
+    if (op == scn::kOpText) {
       WindowSlot slot = State.Window(State.WindowIndex());
       return slot ? slot.LayoutIndex() : -1;
     }
-    if (op == 'L') {
+    if (op == scn::kOpWindow) {
       // The name ends at its NUL or at the record's end.
       const char* name = reinterpret_cast<const char*>(ScriptBuffer.data() + pos + 2);
       std::string text(name, strnlen(name, size_t(len - 2)));
@@ -237,7 +238,7 @@ int32_t TScnPlay::FindLabel(const std::string& label) {
     int len = RecordLengthAt(pos);
     if (len == 0) return -1;
     ++step_records_;
-    if (ScriptBuffer[size_t(pos) + 1] == ':') {
+    if (ScriptBuffer[size_t(pos) + 1] == scn::kOpLabel) {
       const char* name = reinterpret_cast<const char*>(ScriptBuffer.data() + pos + 2);
       size_t n = strnlen(name, size_t(len - 2));
       if (n == label.size() && std::memcmp(name, label.data(), n) == 0) return pos + len;

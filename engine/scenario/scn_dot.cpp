@@ -1,5 +1,6 @@
 // The dot sub-commands: byte 2 of a '.' record selects the command, operands follow from
 // byte 3. Each answers whether the run of records goes on (true) or the step re-runs.
+#include "engine/scenario/scn_opcodes.h"
 #include "engine/scenario/scn_play.h"
 #include "platform/clock.h"
 #include "platform/le.h"
@@ -10,19 +11,19 @@ const char* text_at(const uint8_t* rec, int off) { return reinterpret_cast<const
 
 bool TScnPlay::DoDotCommand(const uint8_t* rec) {
   switch (rec[2]) {
-    case 0:
+    case scn::kDotStop:
       Stop();
       return false;
-    case 1:
-    case 2:
-      DoCondition(rec, rec[2] == 2);
+    case scn::kDotIf:
+    case scn::kDotIfNot:
+      DoCondition(rec, rec[2] == scn::kDotIfNot);
       return true;
-    case 3:
+    case scn::kDotElse:
       SkipToEndif();
       return true;
-    case 4:
+    case scn::kDotEndif:
       return false;
-    case 5:
+    case scn::kDotChoiceWait:
       TransitionsOff = false;
       ReshowWindows = false;
       RedrawRequest = true;
@@ -30,80 +31,80 @@ bool TScnPlay::DoDotCommand(const uint8_t* rec) {
       WaitState = kWaitChoice;
       Fire(OnWait, this);
       return false;
-    case 6:
+    case scn::kDotReturn:
       if (!CallStack.empty()) Return();
       else WaitState = kWaitEnded;
       return false;
-    case 9:
-    case 10:
-      if (OnMenuShow) OnMenuShow(rec[2] == 10);
+    case scn::kDotHideMenuBar:
+    case scn::kDotShowMenuBar:
+      if (OnMenuShow) OnMenuShow(rec[2] == scn::kDotShowMenuBar);
       return false;
-    case 11:
-    case 12:
-      HostFlag = rec[2] == 12;
+    case scn::kDotHostFlagOff:
+    case scn::kDotHostFlagOn:
+      HostFlag = rec[2] == scn::kDotHostFlagOn;
       Fire(OnHostFlagChange, nullptr);
       return false;
-    case 13:
+    case scn::kDotTransitionsOff:
       TransitionsOff = true;
       return true;
-    case 14:
+    case scn::kDotTransitionsOn:
       TransitionsOff = false;
       RedrawRequest = true;
       return false;
-    case 16:
+    case scn::kDotTimerStart:
       TimerBase = int32_t(platform::time_get_time());
       return false;
-    case 17: {
+    case scn::kDotTimerWait: {
       // Wrapping arithmetic: the timer is a 32-bit count that crosses 2^31 and 2^32.
       WaitUntil = int32_t(uint32_t(TimerBase) + uint32_t(platform::rd_i32(rec + 3)));
       int32_t ahead = int32_t(uint32_t(WaitUntil) - platform::time_get_time());
       if (ahead >= 0 && ahead <= 1000000) WaitState = kWaitTimer;
       return false;
     }
-    case 24:
+    case scn::kDotReshowWindows:
       ReshowWindows = true;
       return true;
-    case 25:
+    case scn::kDotReshowScreen:
       ReshowScreen();
       return false;
-    case 26:
+    case scn::kDotGalleryMode:
       GalleryMode = rec[3] != 0;
       return true;
-    case 27:
-    case 33:
-    case 41:
+    case scn::kDotCheckItem:
+    case scn::kDotDisableItem:
+    case scn::kDotDrawMenuPart:
       return true;
-    case 28:
+    case scn::kDotUncheckItems:
       // Unchecking answers re-run only for an empty item name.
       return rec[3] != 0;
-    case 29:
+    case scn::kDotHostValue:
       FireHostValue(platform::rd_i16(rec + 3));
       return true;
-    case 30:
+    case scn::kDotScenarioListMode:
       ScenarioListMode = rec[3] != 0;
       return true;
-    case 31:
-    case 32: {
+    case scn::kDotIfSeen:
+    case scn::kDotIfNotSeen: {
       bool seen = IsScenarioSeen(text_at(rec, 3));
-      if (rec[2] == 31 ? !seen : seen) SkipToElseOrEndif();
+      if (rec[2] == scn::kDotIfSeen ? !seen : seen) SkipToElseOrEndif();
       return true;
     }
-    case 34:
+    case scn::kDotQueryHost:
       if (OnQuery && OnQuery(text_at(rec, 3)) == 0) WaitState = kWaitHost;
       return false;
-    case 36:
+    case scn::kDotListReturn:
       if (ScenarioListMode && !CallStack.empty()) Return();
       return false;
-    case 37:
+    case scn::kDotSwapLayers:
       SwapLayers();
       return false;
-    case 40:
+    case scn::kDotCornerPageWait:
       WaitState = kWaitCornerPage;
       return false;
-    case 42:
+    case scn::kDotScroll:
       SetupScroll(rec);
       return false;
-    case 43:
+    case scn::kDotAnimationWait:
       TransitionsOff = false;
       ReshowWindows = false;
       RedrawRequest = true;

@@ -1,5 +1,6 @@
 // Flags, registers and the conditionals that test them. Flag and register numbers come from
 // the script as int16: a number outside the tables writes nothing and reads 0.
+#include "engine/scenario/scn_opcodes.h"
 #include "engine/scenario/scn_play.h"
 #include "platform/le.h"
 
@@ -86,7 +87,7 @@ void TScnPlay::SkipForward(bool stop_at_else) {
     if (len == 0) break;
     const uint8_t* rec = ScriptBuffer.data() + ScriptPos;
     uint8_t sub = len >= 3 ? rec[2] : 0;
-    if (rec[1] == '.' && (sub == 4 || (stop_at_else && sub == 3))) {
+    if (rec[1] == scn::kOpDot && (sub == scn::kDotEndif || (stop_at_else && sub == scn::kDotElse))) {
       ScriptPos += len;
       return;
     }

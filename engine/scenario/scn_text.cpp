@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "engine/presentation/compositor/dib_box.h"
+#include "engine/scenario/scn_opcodes.h"
 #include "engine/scenario/scn_play.h"
 #include "platform/cp932.h"
 
@@ -261,7 +262,7 @@ void TScnPlay::RenderStoredText(tagTXTLAYOUT* layout) {
   auto end_of_text = [&] {
     WaitState = kWaitRun;
     ++layout->Line;
-    if (layout->Line < layout->Rows && PeekOpcode() != 'L') return;
+    if (layout->Line < layout->Rows && PeekOpcode() != scn::kOpWindow) return;
     Fire(OnWait, this);
     WaitState = kWaitAdvance;
   };
@@ -328,8 +329,8 @@ void TScnPlay::AppendStoredLine(WindowSlot slot, const uint8_t* rec) {
   std::memset(TextRecord + len, 0, sizeof TextRecord - size_t(len));
   // Speaker lines belong to the page as much as text lines: without them a restored page
   // would lose its names and its lines would move up.
-  const bool speaker = rec[1] == '%';
-  if (rec[1] != 0x09 && !speaker) return;
+  const bool speaker = rec[1] == scn::kOpSpeaker;
+  if (rec[1] != scn::kOpText && !speaker) return;
   tagTXTLAYOUT* layout = SlotLayout(slot);
   if (!layout) return;
   if (layout->Line == 0) {

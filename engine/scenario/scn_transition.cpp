@@ -6,25 +6,20 @@
 #include <cmath>
 
 #include "engine/presentation/compositor/dib_box.h"
+#include "engine/scenario/scn_opcodes.h"
 #include "engine/scenario/scn_play.h"
 #include "platform/le.h"
 #include "platform/random.h"
 
-namespace {
-
-// Strip wipes copy rectangles of "Work" and request no redraw in their finishing frame.
-bool strip_wipe(int32_t n) { return n == 7 || n == 11 || n == 13 || n == 16 || (n >= 17 && n <= 20); }
-
-bool flying_layer(int32_t n) { return n == 23 || n == 24; }
-
-}  // namespace
+using scn::is_flying_layer;
+using scn::is_strip_wipe;
 
 void TScnPlay::DoTransition(const uint8_t* rec) {
-  TransitionNo = FastForward ? 0 : platform::rd_i16(rec + 2);
+  TransitionNo = FastForward ? int32_t(scn::kTransInstant) : platform::rd_i16(rec + 2);
   // Without a compositor there is nothing to show: the update is instant.
-  const bool instant = TransitionNo == 0 || EffectLevel == 2 || TransitionsOff || !Box;
+  const bool instant = TransitionNo == scn::kTransInstant || EffectLevel == 2 || TransitionsOff || !Box;
   int32_t left_out = -1;
-  if (flying_layer(TransitionNo) && !instant) {
+  if (is_flying_layer(TransitionNo) && !instant) {
     // The top layer flies in on its own: it is not part of the composed picture.
     TransTopLayer = 0;
     for (int i = kPictureLayers - 1; i >= 0; --i)
@@ -76,17 +71,17 @@ void TScnPlay::SetupTransition() {
   DrawBgToScreen();
   const bool skip = ManualSkip;
   const int32_t H = ScreenHeight;
-  if (strip_wipe(TransitionNo)) {
+  if (is_strip_wipe(TransitionNo)) {
     WipePos = 0;
     return;
   }
   switch (TransitionNo) {
-    case 5:
+    case scn::kTransZoomOut:
       TransLevel = 76;
       TransTarget = 256;
       TransStep = skip ? (256 - 76) / 3 : (256 - 76) / 8;
       break;
-    case 22:
+    case scn::kTransZoomFade:
       Box->Draw(MsgUnit, BgUnit, 0, 0);
       TransLevel = 102;
       TransTarget = 256;
@@ -95,20 +90,20 @@ void TScnPlay::SetupTransition() {
       TransAux = 0;
       TransAuxStep = 256 / TransDivisor;
       break;
-    case 23:
-    case 24:
+    case scn::kTransFlyIn:
+    case scn::kTransShrinkIn:
       TransLevel = 1024;
       TransTarget = 256;
       TransDivisor = skip || EffectLevel > 0 ? 8 : 16;
       TransStep = (256 - 1024) / TransDivisor;
       break;
-    case 25:
-    case 26:
-    case 27:
-      TransStep = skip ? 128 : TransitionNo == 25 ? 16 : TransitionNo == 26 ? 32 : 64;
+    case scn::kTransFade16:
+    case scn::kTransFade32:
+    case scn::kTransFade64:
+      TransStep = skip ? 128 : TransitionNo == scn::kTransFade16 ? 16 : TransitionNo == scn::kTransFade32 ? 32 : 64;
       TransMode = 3;
       break;
-    case 29:
+    case scn::kTransSlideDown:
       Box->Draw(MsgUnit, BgUnit, 0, 0);
       TransLevel = 0;
       TransTarget = H;
@@ -116,7 +111,7 @@ void TScnPlay::SetupTransition() {
       TransAux = 0;
       TransAuxStep = 16;
       break;
-    case 38:
+    case scn::kTransWave:
       TransLevel = 0;
       TransTarget = 255;
       TransStep = skip ? 16 : 8;
@@ -124,43 +119,43 @@ void TScnPlay::SetupTransition() {
       TransAuxStep = skip ? 64 : 32;
       for (int i = 0; i < 256; ++i) OffsetTable[i] = int32_t(std::sin(i * 6.283184 / 255) * 4096 + 2048);
       break;
-    case 40:
+    case scn::kTransMosaicIn:
       TransLevel = 0;
       TransTarget = 255;
       TransStep = skip ? 16 : 8;
       TransAux = 33;
       TransAuxStep = skip ? -2 : -1;
       break;
-    case 41:
-    case 42:
+    case scn::kTransMosaicOut:
+    case scn::kTransMosaicCross:
       TransLevel = 0;
       TransTarget = 255;
       TransStep = skip ? 16 : 8;
       TransAux = 2;
       TransAuxStep = skip ? 2 : 1;
       break;
-    case 43:
+    case scn::kTransJitter:
       TransLevel = 0;
       TransTarget = 255;
       TransStep = skip ? 64 : 16;
       for (int i = 0; i < 64; ++i) OffsetTable[i] = platform::crt_rand() % 32 - 16;
       break;
-    case 60:
+    case scn::kTransRuleBelow:
       TransLevel = 0;
       TransTarget = 255;
       TransStep = skip ? 64 : 16;
       break;
-    case 61:
+    case scn::kTransRuleAbove:
       TransLevel = 256;
       TransTarget = 0;
       TransStep = skip ? -64 : -16;
       break;
-    case 62:
+    case scn::kTransRuleSoftBelow:
       TransLevel = 255;
       TransTarget = -256;
       TransStep = skip ? -64 : -16;
       break;
-    case 63:
+    case scn::kTransRuleSoftAbove:
       TransLevel = -256;
       TransTarget = 255;
       TransStep = skip ? 64 : 16;
@@ -174,7 +169,7 @@ void TScnPlay::SetupTransition() {
 
 void TScnPlay::TransitionStep() {
   const bool finished = TransitionFrame();
-  if (!(finished && strip_wipe(TransitionNo))) RedrawRequest = true;
+  if (!(finished && is_strip_wipe(TransitionNo))) RedrawRequest = true;
 }
 
 bool TScnPlay::TransitionFrame() {
@@ -189,35 +184,35 @@ bool TScnPlay::TransitionFrame() {
     const int32_t w = int32_t(int64_t(W) * TransLevel / 256), h = int32_t(int64_t(H) * TransLevel / 256);
     Box->StretchRect(dst, 0, 0, W, H, WorkUnit, (W - w) / 2, (H - h) / 2, w, h);
   };
-  if (strip_wipe(TransitionNo)) return StripFrame();
+  if (is_strip_wipe(TransitionNo)) return StripFrame();
   switch (TransitionNo) {
-    case 0:
+    case scn::kTransInstant:
       // Only '.'25 and the layer swap arrive here ('~' 0 is instant): with no frames of its
       // own, the transition would never end and the player would hang in this state.
       return finish();
-    case 5:
+    case scn::kTransZoomOut:
       TransLevel += TransStep;
       if (TransLevel >= 256) return finish();
       centre_of_work(nullptr);
       return false;
-    case 22:
+    case scn::kTransZoomFade:
       TransLevel += TransStep;
       TransAux += TransAuxStep;
       if (TransAux >= 256) return finish();
       centre_of_work(BgUnit);
       Box->BlendFade(nullptr, BgUnit, MsgUnit, 0, 0, TransAux, 3);
       return false;
-    case 23:
-    case 24:
+    case scn::kTransFlyIn:
+    case scn::kTransShrinkIn:
       return FlyingLayerFrame();
-    case 29:
+    case scn::kTransSlideDown:
       TransLevel += TransStep;
       TransAux += TransAuxStep;
       if (TransAux >= 256) return finish();
       Box->Draw(MsgUnit, BgUnit, 0, TransLevel);
       Box->BlendFade(nullptr, WorkUnit, MsgUnit, 0, 0, TransAux, 3);
       return false;
-    case 38:
+    case scn::kTransWave:
       TransAux += TransAuxStep;
       TransLevel += TransStep;
       if (TransLevel >= 255) return finish();
@@ -225,14 +220,14 @@ bool TScnPlay::TransitionFrame() {
         Box->ShiftRow(MsgUnit, BgUnit, y, int32_t(int64_t(OffsetTable[y & 255]) * TransAux / 4096));
       Box->BlendFade(nullptr, WorkUnit, MsgUnit, 0, 0, TransLevel, 3);
       return false;
-    case 40:
+    case scn::kTransMosaicIn:
       TransLevel += TransStep;
       if (TransLevel >= 255) return finish();
       Box->Mosaic(MsgUnit, WorkUnit, TransAux);
       TransAux += TransAuxStep;
       Box->BlendFade(nullptr, MsgUnit, BgUnit, 0, 0, TransLevel, 3);
       return false;
-    case 41:
+    case scn::kTransMosaicOut:
       // The old picture pixelates at level 0 until the blocks are larger than 8.
       if (TransAux > 8) {
         TransLevel += TransStep;
@@ -242,7 +237,7 @@ bool TScnPlay::TransitionFrame() {
       TransAux += TransAuxStep;
       Box->BlendFade(nullptr, WorkUnit, MsgUnit, 0, 0, TransLevel, 3);
       return false;
-    case 42:
+    case scn::kTransMosaicCross:
       TransLevel += TransStep;
       if (TransLevel >= 255) return finish();
       Box->Mosaic(MsgUnit, BgUnit, TransAux);
@@ -250,7 +245,7 @@ bool TScnPlay::TransitionFrame() {
       TransAux += TransAuxStep;
       Box->BlendFade(nullptr, FadeUnit, MsgUnit, 0, 0, TransLevel, 3);
       return false;
-    case 43: {
+    case scn::kTransJitter: {
       TransLevel += TransStep;
       if (TransLevel >= 255) return finish();
       const int32_t k = platform::crt_rand();
@@ -258,10 +253,10 @@ bool TScnPlay::TransitionFrame() {
       Box->BlendFade(nullptr, WorkUnit, MsgUnit, 0, 0, TransLevel, 3);
       return false;
     }
-    case 60:
-    case 61:
-    case 62:
-    case 63:
+    case scn::kTransRuleBelow:
+    case scn::kTransRuleAbove:
+    case scn::kTransRuleSoftBelow:
+    case scn::kTransRuleSoftAbove:
       return RuleFrame();
     default:
       return FadeFrame();
@@ -296,9 +291,9 @@ bool TScnPlay::RuleFrame() {
     return true;
   }
   switch (TransitionNo) {
-    case 60: Box->WipeRuleBelow(nullptr, WorkUnit, BgUnit, EffectUnit, TransLevel); break;
-    case 61: Box->WipeRuleAbove(nullptr, WorkUnit, BgUnit, EffectUnit, TransLevel); break;
-    case 62: Box->WipeRuleSoft2(nullptr, BgUnit, WorkUnit, EffectUnit, TransLevel); break;
+    case scn::kTransRuleBelow: Box->WipeRuleBelow(nullptr, WorkUnit, BgUnit, EffectUnit, TransLevel); break;
+    case scn::kTransRuleAbove: Box->WipeRuleAbove(nullptr, WorkUnit, BgUnit, EffectUnit, TransLevel); break;
+    case scn::kTransRuleSoftBelow: Box->WipeRuleSoft2(nullptr, BgUnit, WorkUnit, EffectUnit, TransLevel); break;
     default: Box->WipeRuleSoft(nullptr, WorkUnit, BgUnit, EffectUnit, TransLevel); break;
   }
   return false;
@@ -314,7 +309,7 @@ bool TScnPlay::StripFrame() {
     return true;
   };
   switch (TransitionNo) {
-    case 7:
+    case scn::kTransLinesClosingDown:
       if (p > H) return finish();
       for (int32_t i = 0; i < 10; ++i) {
         box(0, p + 2 * i, W, 1);
@@ -322,12 +317,12 @@ bool TScnPlay::StripFrame() {
       }
       p += 20;
       return false;
-    case 11:
+    case scn::kTransBlindsDown:
       if (p >= H) return finish();
       for (int32_t k = 0; k < 10 && p + 20 * k < H; ++k) box(0, p + 20 * k, W, 20 - 2 * k);
       p += 20;
       return false;
-    case 13: {
+    case scn::kTransBlindsRight: {
       // The speed follows skipping frame by frame.
       const int32_t b = ManualSkip ? 48 : 24, c = ManualSkip ? 4 : 2;
       if (p >= W) return finish();
@@ -335,7 +330,7 @@ bool TScnPlay::StripFrame() {
       p += b;
       return false;
     }
-    case 16: {
+    case scn::kTransLinesClosingAcross: {
       const int32_t s = ManualSkip ? 4 : 2;
       if (p > W) return finish();
       for (int32_t i = 0; i < 10; ++i) {
@@ -345,22 +340,22 @@ bool TScnPlay::StripFrame() {
       p += 10 * s;
       return false;
     }
-    case 17:
+    case scn::kTransWipeDown:
       if (p >= H) return finish();
       box(0, p, W, 20);
       p += 20;
       return false;
-    case 18:
+    case scn::kTransWipeUp:
       p += 20;
       if (p > H) return finish();
       box(0, H - p, W, 20);
       return false;
-    case 19:
+    case scn::kTransWipeRight:
       if (p >= W) return finish();
       box(p, 0, 20, H);
       p += 20;
       return false;
-    default:  // 20
+    default:  // scn::kTransWipeLeft
       p += 20;
       if (p > W) return finish();
       box(W - p, 0, 20, H);
@@ -387,7 +382,7 @@ bool TScnPlay::FlyingLayerFrame() {
   const int64_t level = TransLevel;
   const int32_t w = int32_t(uw * level / 256), h = int32_t(uh * level / 256);
   int32_t x, y;
-  if (TransitionNo == 23) {
+  if (TransitionNo == scn::kTransFlyIn) {
     x = int32_t((ux - W / 2) * level / 256 + W / 2);
     y = int32_t((uy - H / 2) * level / 256 + H / 2);
   } else {

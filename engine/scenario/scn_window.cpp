@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/presentation/compositor/dib_box.h"
+#include "engine/scenario/scn_opcodes.h"
 #include "engine/scenario/scn_play.h"
 
 namespace {
@@ -253,7 +254,7 @@ void TScnPlay::ForEachStoredRecord(WindowSlot slot, const std::function<void(con
 void TScnPlay::DrawStoredLine(tagTXTLAYOUT* layout, int32_t line, const uint8_t* rec, int len) {
   const char* text = StoredLineText(rec, len);
   Box->BeginText(layout, line, text);
-  layout->TextColor = rec[1] == '%' ? 9 : 15;
+  layout->TextColor = rec[1] == scn::kOpSpeaker ? 9 : 15;
   DrawTextLine(layout, text);
 }
 
@@ -261,7 +262,7 @@ const char* TScnPlay::StoredLineText(const uint8_t* rec, int len) {
   // The record's text ends at its NUL or at the record's end, whichever comes first.
   size_t n = strnlen(reinterpret_cast<const char*>(rec + 2), size_t(len - 2));
   std::string text(reinterpret_cast<const char*>(rec + 2), n);
-  if (rec[1] == '%') text = "【" + text + "】";
+  if (rec[1] == scn::kOpSpeaker) text = "【" + text + "】";
   text.resize(std::min(text.size(), sizeof StoredLine - 1));
   std::memcpy(StoredLine, text.data(), text.size());
   StoredLine[text.size()] = 0;

@@ -86,19 +86,19 @@ Seeds scn_text_seeds() {
 
 Seeds movie_stream_seeds() {
   Seeds s;
-  tools::MovieSpec spec;
-  spec.width = 32;
-  spec.height = 32;
-  spec.frames = 4;
-  spec.gop = 2;
-  spec.colours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
-  s.push_back(tools::BuildMpegMovie(spec));
-  spec.elementary = true;
-  s.push_back(tools::BuildMpegMovie(spec));
-  spec.elementary = false;
-  spec.frames = 0;
-  spec.seconds = 0.1;
-  s.push_back(tools::BuildMpegMovie(spec));
+  tools::MovieParams params;
+  params.width = 32;
+  params.height = 32;
+  params.frames = 4;
+  params.gop = 2;
+  params.colours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  s.push_back(tools::BuildMpegMovie(params));
+  params.elementary = true;
+  s.push_back(tools::BuildMpegMovie(params));
+  params.elementary = false;
+  params.frames = 0;
+  params.seconds = 0.1;
+  s.push_back(tools::BuildMpegMovie(params));
   return s;
 }
 

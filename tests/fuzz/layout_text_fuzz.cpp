@@ -7,6 +7,7 @@
 
 #include "engine/presentation/compositor/dib_box.h"
 #include "platform/glyphs.h"
+#include "platform/testing/fake_glyph_service.h"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "platform/movie_audio.h"
 #include "platform/movie_stream.h"
 #include "platform/presenter.h"
+#include "platform/headless/manual_clock.h"
+#include "platform/testing/fake_movie_audio.h"
 
 namespace {
 std::string temp_path() {
@@ -21,7 +23,7 @@ std::string temp_path() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = temp_path();
   if (!platform::write_whole_file(path, data, size)) return 0;
-  platform::FakeClock clock;
+  platform::ManualClock clock;
   platform::ScopedClock installed(&clock);
   platform::FakeMovieAudioSystem audio;
   platform::ScopedMovieAudioSystem installed_audio(&audio);

@@ -6,6 +6,7 @@
 #include "engine/scenario/scn_play.h"
 #include "platform/message_box.h"
 #include "tools/formats/arc_writer.h"
+#include "platform/testing/recording_message_boxes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static platform::RecordingMessageBoxes boxes;

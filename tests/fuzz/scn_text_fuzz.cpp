@@ -11,6 +11,8 @@
 #include "platform/glyphs.h"
 #include "platform/message_box.h"
 #include "tools/formats/arc_writer.h"
+#include "platform/testing/fake_glyph_service.h"
+#include "platform/testing/recording_message_boxes.h"
 
 namespace {
 

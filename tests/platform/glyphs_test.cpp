@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/font.h"
+#include "platform/testing/fake_glyph_service.h"
 
 using namespace platform;
 

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/movie_audio.h"
+#include "platform/testing/fake_movie_audio.h"
 
 using namespace platform;
 

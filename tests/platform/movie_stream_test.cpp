@@ -9,6 +9,8 @@
 #include "platform/movie_stream.h"
 #include "tests/support/temp_dir.h"
 #include "tools/formats/movie_writer.h"
+#include "platform/headless/manual_clock.h"
+#include "platform/testing/fake_movie_audio.h"
 
 using namespace platform;
 using testing_support::TempDir;
@@ -19,19 +21,19 @@ constexpr uint32_t kRed = 0xE02020, kGreen = 0x20E020, kBlue = 0x2020E0;
 
 // Ten frames at 25 per second (one every 40 ms): four red, four green, two blue, and a
 // 440 Hz tone for their 400 ms.
-tools::MovieSpec colour_movie() {
-  tools::MovieSpec spec;
-  spec.frames = 10;
-  spec.colours = {kRed, kRed, kRed, kRed, kGreen, kGreen, kGreen, kGreen, kBlue, kBlue};
-  return spec;
+tools::MovieParams colour_movie() {
+  tools::MovieParams params;
+  params.frames = 10;
+  params.colours = {kRed, kRed, kRed, kRed, kGreen, kGreen, kGreen, kGreen, kBlue, kBlue};
+  return params;
 }
 
 // Two seconds of frames in the given colours under a moving pattern, so that the pictures,
 // not the sound, fill most of the file.
-tools::MovieSpec textured_movie(std::vector<uint32_t> colours) {
-  tools::MovieSpec spec;
-  spec.frames = int(colours.size());
-  spec.draw = [colours](int k, uint8_t* bgr, int stride) {
+tools::MovieParams textured_movie(std::vector<uint32_t> colours) {
+  tools::MovieParams params;
+  params.frames = int(colours.size());
+  params.draw = [colours](int k, uint8_t* bgr, int stride) {
     for (int y = 0; y < 120; ++y)
       for (int x = 0; x < 160; ++x) {
         int d = ((x * 7 + y * 13 + k * 5) % 17) - 8;
@@ -39,7 +41,7 @@ tools::MovieSpec textured_movie(std::vector<uint32_t> colours) {
           bgr[y * stride + x * 3 + i] = uint8_t(int((colours[size_t(k)] >> (8 * i)) & 0xFF) + d);
       }
   };
-  return spec;
+  return params;
 }
 
 // The colour among the three of the movie that the 8 x 8 block at (x, y) shows on
@@ -73,8 +75,8 @@ class MovieStreamTest : public ::testing::Test {
     dir_.Write(name, bytes);
     return dir_.File(name);
   }
-  std::string WriteMovie(const std::string& name, const tools::MovieSpec& spec) {
-    std::vector<uint8_t> bytes = tools::BuildMpegMovie(spec);
+  std::string WriteMovie(const std::string& name, const tools::MovieParams& params) {
+    std::vector<uint8_t> bytes = tools::BuildMpegMovie(params);
     EXPECT_FALSE(bytes.empty());
     return Write(name, bytes);
   }
@@ -116,7 +118,7 @@ class MovieStreamTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  FakeClock clock_;
+  ManualClock clock_;
   ScopedClock installed_clock_;
   FakeMovieAudioSystem audio_;
   ScopedMovieAudioSystem installed_audio_;
@@ -188,7 +190,7 @@ TEST_F(MovieStreamTest, TheSoundTrackIsTheToneForTheMoviesLength) {
 }
 
 TEST_F(MovieStreamTest, FilesThatAreNotAPlayableMovieFailAtTheirStep) {
-  tools::MovieSpec sound_only;
+  tools::MovieParams sound_only;
   sound_only.frames = 0;
   sound_only.seconds = 0.2;
   std::vector<uint8_t> movie = tools::BuildMpegMovie(colour_movie());
@@ -274,8 +276,8 @@ TEST_F(MovieStreamTest, ADamagedPacketIsDroppedAndPlaybackGoesOn) {
 // Two movies back to back, the second with one sound channel: the sound's format changes in
 // the middle of the stream, and its frames must not reach the converter made for the first.
 TEST_F(MovieStreamTest, ASoundThatChangesItsChannelsMidStreamPlaysOn) {
-  tools::MovieSpec stereo = colour_movie();
-  tools::MovieSpec mono = colour_movie();
+  tools::MovieParams stereo = colour_movie();
+  tools::MovieParams mono = colour_movie();
   mono.mono = true;
   std::vector<uint8_t> movie = tools::BuildMpegMovie(stereo);
   std::vector<uint8_t> second = tools::BuildMpegMovie(mono);
@@ -304,9 +306,9 @@ TEST_F(MovieStreamTest, SeekToStartPlaysFromTheFirstFrameAgain) {
 }
 
 TEST_F(MovieStreamTest, ABareVideoStreamPlaysWithoutSound) {
-  tools::MovieSpec spec = colour_movie();
-  spec.elementary = true;
-  ASSERT_EQ(Open(WriteMovie("op.m1v", spec)), "");
+  tools::MovieParams params = colour_movie();
+  params.elementary = true;
+  ASSERT_EQ(Open(WriteMovie("op.m1v", params)), "");
   Play();
   EXPECT_EQ(audio_.starts, 0);
   std::vector<uint32_t> shown = PlayToEnd();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/presenter.h"
+#include "platform/headless/memory_window.h"
 
 using namespace platform;
 

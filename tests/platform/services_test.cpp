@@ -3,11 +3,13 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/random.h"
+#include "platform/headless/manual_clock.h"
+#include "platform/testing/recording_message_boxes.h"
 
 using namespace platform;
 
-TEST(Clock, FakeClockStepsAndReachesAcrossWraps) {
-  FakeClock fake(100);
+TEST(Clock, ManualClockStepsAndReachesAcrossWraps) {
+  ManualClock fake(100);
   ScopedClock installed(&fake);
   EXPECT_EQ(time_get_time(), 100u);
   sleep_ms(33);

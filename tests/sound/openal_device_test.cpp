@@ -10,6 +10,7 @@
 #include "tests/sound/sound_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tools/formats/wave_writer.h"
+#include "sound/testing/manual_sound_clock.h"
 
 extern char** environ;
 
@@ -24,7 +25,8 @@ constexpr int kRate = 44100;
 // A channel on the loopback device; the manual clock tells when its threads have settled.
 struct LoopbackRig {
   ManualSoundClock clock;
-  OpenAlDevice device{OpenAlDevice::Options{true, &clock}};
+  std::unique_ptr<OpenAlDevice> owned{OpenAlDevice::Create(OpenAlDevice::Options{true, &clock})};
+  OpenAlDevice& device{*owned};
   SoundContext owner;
   SoundChannel channel;
   std::vector<int16_t> out;
@@ -94,7 +96,8 @@ std::vector<int16_t> samples_of(const Bytes& b) {
 }  // namespace
 
 TEST(OpenAlDevice, NullBackendCreatesOnlyPlayableBuffers) {
-  OpenAlDevice device;
+  std::unique_ptr<OpenAlDevice> owned = OpenAlDevice::Create();
+  OpenAlDevice& device = *owned;
   ASSERT_EQ(device.Open(), kDeviceOk);
   EXPECT_EQ(device.SetPrimaryFormat(PcmFormat{}), kDeviceOk);
   struct Case {
@@ -181,7 +184,8 @@ TEST(OpenAlDevice, WholeBufferSoundEndsAtItsData) {
 // Run in a child process of its own: OpenAL reads its driver list once per process.
 TEST(OpenAlDevice, NoDriverFailsCleanly) {
   if (std::getenv("GKESO_SOUND_CHILD")) {
-    OpenAlDevice device;
+    std::unique_ptr<OpenAlDevice> owned = OpenAlDevice::Create();
+    OpenAlDevice& device = *owned;
     EXPECT_EQ(device.Open(), kDeviceFailed);
     EXPECT_EQ(device.CreateBuffer(PcmFormat{}, 1000), nullptr);
     return;

@@ -13,6 +13,7 @@
 #include "tests/sound/sound_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tools/formats/wave_writer.h"
+#include "sound/testing/fake_audio_device.h"
 
 using namespace sonaru;
 using namespace sound_test;

@@ -12,6 +12,7 @@
 #include "sound/sonaru.h"
 #include "sound/sound_context.h"
 #include "tools/formats/ogg_writer.h"
+#include "sound/testing/fake_audio_device.h"
 
 namespace sound_test {
 

@@ -10,6 +10,7 @@
 #include "tests/sound/sound_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tools/formats/wave_writer.h"
+#include "sound/testing/fake_audio_device.h"
 
 using namespace sonaru;
 using namespace sound_test;
@@ -101,7 +102,8 @@ TEST(SoundThreads, RandomCallsOnTheFakeDevice) {
 }
 
 TEST(SoundThreads, RandomCallsOnOpenAlInRealTime) {
-  OpenAlDevice device;
+  std::unique_ptr<OpenAlDevice> owned = OpenAlDevice::Create();
+  OpenAlDevice& device = *owned;
   ASSERT_EQ(device.Open(), kDeviceOk) << "needs ALSOFT_DRIVERS=null without a sound card";
   std::mt19937 rng(7);
   {

@@ -56,13 +56,13 @@ class Muxer {
     }
   }
 
-  bool Run(const MovieSpec& spec, std::vector<uint8_t>& out) {
-    spec_ = spec;
-    const bool video = spec.frames > 0;
-    const bool audio = spec.tone_hz > 0 && !spec.elementary;
+  bool Run(const MovieParams& params, std::vector<uint8_t>& out) {
+    params_ = params;
+    const bool video = params.frames > 0;
+    const bool audio = params.tone_hz > 0 && !params.elementary;
     if (!video && !audio) return false;
-    if (spec.elementary && !video) return false;
-    if (avformat_alloc_output_context2(&oc_, nullptr, spec.elementary ? "mpeg1video" : "mpeg", nullptr) < 0)
+    if (params.elementary && !video) return false;
+    if (avformat_alloc_output_context2(&oc_, nullptr, params.elementary ? "mpeg1video" : "mpeg", nullptr) < 0)
       return false;
     auto* buf = static_cast<uint8_t*>(av_malloc(32768));
     if (!buf) return false;
@@ -75,14 +75,14 @@ class Muxer {
     if (!pkt_ || (video && !OpenVideo()) || (audio && !OpenAudio())) return false;
     if (avformat_write_header(oc_, nullptr) < 0) return false;
 
-    const double seconds = spec.seconds > 0 ? spec.seconds : double(spec.frames) / spec.fps;
+    const double seconds = params.seconds > 0 ? params.seconds : double(params.frames) / params.fps;
     const int64_t total_samples = audio ? int64_t(seconds * 44100.0 + 0.5) : 0;
     int frame = 0;
     int64_t sample = 0;
     // Pictures and sound in time order, so that the system stream interleaves them.
-    while ((video && frame < spec.frames) || (audio && sample < total_samples)) {
-      bool take_video = video && frame < spec.frames &&
-                        (!audio || sample >= total_samples || double(frame) / spec.fps <= double(sample) / 44100.0);
+    while ((video && frame < params.frames) || (audio && sample < total_samples)) {
+      bool take_video = video && frame < params.frames &&
+                        (!audio || sample >= total_samples || double(frame) / params.fps <= double(sample) / 44100.0);
       if (take_video) {
         if (!EncodeVideo(frame++)) return false;
       } else {
@@ -104,16 +104,16 @@ class Muxer {
     venc_ = avcodec_alloc_context3(codec);
     vst_ = avformat_new_stream(oc_, nullptr);
     if (!venc_ || !vst_) return false;
-    venc_->width = spec_.width;
-    venc_->height = spec_.height;
-    venc_->time_base = {1, spec_.fps};
-    venc_->framerate = {spec_.fps, 1};
+    venc_->width = params_.width;
+    venc_->height = params_.height;
+    venc_->time_base = {1, params_.fps};
+    venc_->framerate = {params_.fps, 1};
     venc_->pix_fmt = AV_PIX_FMT_YUV420P;
-    venc_->gop_size = spec_.gop;
+    venc_->gop_size = params_.gop;
     venc_->max_b_frames = 0;
     venc_->thread_count = 1;
-    if (spec_.bit_rate > 0) {
-      venc_->bit_rate = spec_.bit_rate;
+    if (params_.bit_rate > 0) {
+      venc_->bit_rate = params_.bit_rate;
     } else {
       venc_->flags |= AV_CODEC_FLAG_QSCALE;
       venc_->global_quality = FF_QP2LAMBDA * 2;
@@ -124,13 +124,13 @@ class Muxer {
     vframe_ = av_frame_alloc();
     if (!vframe_) return false;
     vframe_->format = AV_PIX_FMT_YUV420P;
-    vframe_->width = spec_.width;
-    vframe_->height = spec_.height;
+    vframe_->width = params_.width;
+    vframe_->height = params_.height;
     if (av_frame_get_buffer(vframe_, 0) < 0) return false;
-    sws_ = sws_getContext(spec_.width, spec_.height, AV_PIX_FMT_BGR24, spec_.width, spec_.height, AV_PIX_FMT_YUV420P,
+    sws_ = sws_getContext(params_.width, params_.height, AV_PIX_FMT_BGR24, params_.width, params_.height, AV_PIX_FMT_YUV420P,
                           SWS_BILINEAR, nullptr, nullptr, nullptr);
-    bgr_stride_ = spec_.width * 3;
-    bgr_.resize(size_t(bgr_stride_) * size_t(spec_.height));
+    bgr_stride_ = params_.width * 3;
+    bgr_.resize(size_t(bgr_stride_) * size_t(params_.height));
     return sws_ != nullptr;
   }
 
@@ -144,7 +144,7 @@ class Muxer {
     aenc_->sample_rate = 44100;
     aenc_->bit_rate = 128000;
     const AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO, stereo = AV_CHANNEL_LAYOUT_STEREO;
-    const AVChannelLayout& layout = spec_.mono ? mono : stereo;
+    const AVChannelLayout& layout = params_.mono ? mono : stereo;
     if (av_channel_layout_copy(&aenc_->ch_layout, &layout) < 0) return false;
     aenc_->time_base = {1, 44100};
     if (avcodec_open2(aenc_, codec, nullptr) < 0) return false;
@@ -160,10 +160,10 @@ class Muxer {
   }
 
   bool EncodeVideo(int k) {
-    if (spec_.draw) {
-      spec_.draw(k, bgr_.data(), bgr_stride_);
+    if (params_.draw) {
+      params_.draw(k, bgr_.data(), bgr_stride_);
     } else {
-      uint32_t c = spec_.colours.empty() ? 0 : spec_.colours[std::min<size_t>(size_t(k), spec_.colours.size() - 1)];
+      uint32_t c = params_.colours.empty() ? 0 : params_.colours[std::min<size_t>(size_t(k), params_.colours.size() - 1)];
       for (size_t i = 0; i + 2 < bgr_.size(); i += 3) {
         bgr_[i] = uint8_t(c);
         bgr_[i + 1] = uint8_t(c >> 8);
@@ -173,7 +173,7 @@ class Muxer {
     if (av_frame_make_writable(vframe_) < 0) return false;
     const uint8_t* src[4] = {bgr_.data(), nullptr, nullptr, nullptr};
     int src_stride[4] = {bgr_stride_, 0, 0, 0};
-    sws_scale(sws_, src, src_stride, 0, spec_.height, vframe_->data, vframe_->linesize);
+    sws_scale(sws_, src, src_stride, 0, params_.height, vframe_->data, vframe_->linesize);
     vframe_->pts = k;
     return Drain(venc_, vst_, vframe_);
   }
@@ -181,11 +181,11 @@ class Muxer {
   bool EncodeAudio(int64_t first, int64_t total) {
     if (av_frame_make_writable(aframe_) < 0) return false;
     auto* pcm = reinterpret_cast<int16_t*>(aframe_->data[0]);
-    const double w = 2.0 * M_PI * spec_.tone_hz / 44100.0;
+    const double w = 2.0 * M_PI * params_.tone_hz / 44100.0;
     for (int i = 0; i < aenc_->frame_size; ++i) {
       int64_t n = first + i;
-      int16_t v = n < total ? int16_t(std::lround(std::sin(w * double(n)) * spec_.tone_level * 32767.0)) : 0;
-      if (spec_.mono) {
+      int16_t v = n < total ? int16_t(std::lround(std::sin(w * double(n)) * params_.tone_level * 32767.0)) : 0;
+      if (params_.mono) {
         pcm[i] = v;
       } else {
         pcm[2 * i] = v;
@@ -209,7 +209,7 @@ class Muxer {
     }
   }
 
-  MovieSpec spec_;
+  MovieParams params_;
   Sink sink_;
   AVFormatContext* oc_ = nullptr;
   AVCodecContext* venc_ = nullptr;
@@ -226,17 +226,17 @@ class Muxer {
 
 }  // namespace
 
-std::vector<uint8_t> BuildMpegMovie(const MovieSpec& spec) {
+std::vector<uint8_t> BuildMpegMovie(const MovieParams& params) {
   // The muxer's advice on buffer sizes for disc formats is noise here.
   av_log_set_level(AV_LOG_ERROR);
   std::vector<uint8_t> out;
   Muxer m;
-  if (!m.Run(spec, out)) out.clear();
+  if (!m.Run(params, out)) out.clear();
   return out;
 }
 
-bool WriteMpegMovie(const std::string& program_path, const MovieSpec& spec) {
-  std::vector<uint8_t> bytes = BuildMpegMovie(spec);
+bool WriteMpegMovie(const std::string& program_path, const MovieParams& params) {
+  std::vector<uint8_t> bytes = BuildMpegMovie(params);
   return !bytes.empty() && platform::write_whole_file(program_path, bytes.data(), bytes.size());
 }
 

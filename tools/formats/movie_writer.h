@@ -9,7 +9,7 @@
 
 namespace tools {
 
-struct MovieSpec {
+struct MovieParams {
   int32_t width = 160;
   int32_t height = 120;
   int fps = 25;     // an MPEG-1 rate: 24, 25, 30, 50 or 60
@@ -27,8 +27,8 @@ struct MovieSpec {
   int gop = 12;
 };
 
-// The movie's bytes; empty when an encoder is missing or refuses the spec.
-std::vector<uint8_t> BuildMpegMovie(const MovieSpec& spec);
-bool WriteMpegMovie(const std::string& program_path, const MovieSpec& spec);
+// The movie's bytes; empty when an encoder is missing or refuses these parameters.
+std::vector<uint8_t> BuildMpegMovie(const MovieParams& params);
+bool WriteMpegMovie(const std::string& program_path, const MovieParams& params);
 
 }  // namespace tools

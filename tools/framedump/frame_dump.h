@@ -1,6 +1,6 @@
 #pragma once
 // The frame dump: the real engine (compositor, text layouts, scenario player and archives,
-// set up as the game's start-up sets them up) run without a window on a fake clock. A run
+// set up as the game's start-up sets them up) run without a window on a manual clock. A run
 // starts a scenario file, steps frames of 33 ms, delivers scripted clicks, moves and keys
 // before the frames they belong to, and writes the screen unit to PNG files after chosen
 // frames. It is how tests, and anyone debugging a scenario, see what the engine draws.
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/headless/manual_clock.h"
 
 class TDIBBox;
 class TScnPlay;
@@ -64,10 +65,10 @@ class FrameDump {
 
   TDIBBox& Box() { return *box_; }
   TScnPlay& Player() { return *player_; }
-  platform::FakeClock& Clock() { return clock_; }
+  platform::ManualClock& Clock() { return clock_; }
 
  private:
-  platform::FakeClock clock_{1000};
+  platform::ManualClock clock_{1000};
   platform::ScopedClock clock_installed_{&clock_};
   std::unique_ptr<TDIBBox> box_;
   std::unique_ptr<TScnPlay> player_;

@@ -12,6 +12,8 @@
 #include "platform/message_box.h"
 #include "tests/support/sonaru_fake/sonaru_fake.h"
 #include "tools/scnasm/scn_asm.h"
+#include "platform/headless/manual_clock.h"
+#include "platform/testing/recording_message_boxes.h"
 
 namespace scn_test {
 
@@ -88,7 +90,7 @@ class ScnFixture {
 
   platform::RecordingMessageBoxes boxes;
   platform::ScopedMessageBoxes boxes_installed{&boxes};
-  platform::FakeClock clock{1000};
+  platform::ManualClock clock{1000};
   platform::ScopedClock clock_installed{&clock};
   std::vector<uint8_t> archive;  // the reader reads it in place
   TScnPlay player;

@@ -13,6 +13,7 @@
 #include "platform/cp932.h"
 #include "platform/glyphs.h"
 #include "tests/engine/scenario/scn_fixture.h"
+#include "platform/testing/fake_glyph_service.h"
 
 namespace scn_test {
 

@@ -8,6 +8,7 @@
 #include "platform/message_box.h"
 #include "tests/support/temp_dir.h"
 #include "tools/formats/arc_writer.h"
+#include "platform/testing/recording_message_boxes.h"
 
 using platform::RecordingMessageBoxes;
 using platform::ScopedMessageBoxes;

@@ -9,6 +9,8 @@
 #include "platform/file.h"
 #include "tests/support/temp_dir.h"
 #include "tools/formats/bitmap_writer.h"
+#include "platform/headless/memory_draw_target.h"
+#include "platform/testing/fake_glyph_service.h"
 
 using platform::FakeGlyphService;
 using platform::MemoryDrawTarget;

@@ -3,6 +3,9 @@
 #include "engine/presentation/compositor/dib_box.h"
 #include "platform/draw_target.h"
 #include "platform/presenter.h"
+#include "platform/headless/memory_draw_target.h"
+#include "platform/headless/memory_window.h"
+#include "platform/testing/fake_presenter.h"
 
 using platform::FakePresenterSystem;
 using Step = platform::FakePresenterSystem::Step;

@@ -15,6 +15,10 @@
 #include "platform/presenter.h"
 #include "tests/support/temp_dir.h"
 #include "tools/formats/movie_writer.h"
+#include "platform/headless/manual_clock.h"
+#include "platform/headless/memory_window.h"
+#include "platform/testing/fake_movie_stream.h"
+#include "platform/testing/fake_presenter.h"
 
 using platform::SampleUpdate;
 using MovieStep = platform::FakeMovieStreamSystem::Step;
@@ -245,7 +249,7 @@ class RealMovieTest : public ::testing::Test {
   RealMovieTest() : clock_(1000), installed_clock_(&clock_), cd_(dir_.path()) { box_.CreateScreen(800, 600); }
 
   testing_support::TempDir dir_;
-  platform::FakeClock clock_;
+  platform::ManualClock clock_;
   platform::ScopedClock installed_clock_;
   testing_support::ScopedChdir cd_;
   platform::MemoryWindow window_{800, 600, 0, 0};
@@ -275,12 +279,12 @@ TEST_F(RealMovieTest, TheOpeningMoviePlaysIntoTheWindowWithItsSoundAndEnds) {
   };
 
   // 640 x 480 at 25 frames a second: 0.2 s red, 0.2 s green, 0.2 s blue, with a tone.
-  tools::MovieSpec spec;
-  spec.width = 640;
-  spec.height = 480;
-  spec.frames = 15;
-  spec.colours = {kRed, kRed, kRed, kRed, kRed, kGreen, kGreen, kGreen, kGreen, kGreen, kBlue};
-  ASSERT_TRUE(tools::WriteMpegMovie("RELUMO_OP.MPG", spec));
+  tools::MovieParams params;
+  params.width = 640;
+  params.height = 480;
+  params.frames = 15;
+  params.colours = {kRed, kRed, kRed, kRed, kRed, kGreen, kGreen, kGreen, kGreen, kGreen, kBlue};
+  ASSERT_TRUE(tools::WriteMpegMovie("RELUMO_OP.MPG", params));
 
   box_.InitDirectDraw(&window_, 800, 600);
   ASSERT_TRUE(box_.OpenMovie("relumo_op.mpg")) << box_.LastError;
@@ -322,9 +326,9 @@ TEST_F(RealMovieTest, TheOpeningMoviePlaysIntoTheWindowWithItsSoundAndEnds) {
 }
 
 TEST_F(RealMovieTest, APlaylistIsRefusedAsAStreamFileThatCannotBeOpened) {
-  tools::MovieSpec spec;
-  spec.frames = 2;
-  ASSERT_TRUE(tools::WriteMpegMovie("part.mpg", spec));
+  tools::MovieParams params;
+  params.frames = 2;
+  ASSERT_TRUE(tools::WriteMpegMovie("part.mpg", params));
   std::string playlist = "#EXTM3U\n#EXTINF:1.0,\npart.mpg\n#EXT-X-ENDLIST\n";
   ASSERT_TRUE(platform::write_whole_file("relumo_op.mpg", playlist.data(), playlist.size()));
   box_.InitDirectDraw(&window_, 800, 600);

@@ -8,6 +8,7 @@
 
 #include "engine/presentation/compositor/dib_box.h"
 #include "platform/cpu_id.h"
+#include "platform/testing/fake_cpu_id.h"
 
 namespace {
 

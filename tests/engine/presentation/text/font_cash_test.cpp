@@ -1,4 +1,5 @@
 #include "engine/presentation/text/font_cash.h"
+#include "platform/testing/fake_glyph_service.h"
 
 #include <gtest/gtest.h>
 

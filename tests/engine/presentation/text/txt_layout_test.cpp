@@ -7,6 +7,7 @@
 
 #include "engine/presentation/compositor/dib_box.h"
 #include "tests/engine/presentation/text/text_fixture.h"
+#include "platform/testing/fake_glyph_service.h"
 
 using platform::FakeGlyphService;
 using text_testing::ExactText;

@@ -11,6 +11,7 @@
 
 #include "sound/audio_device.h"
 #include "sound/sound_clock.h"
+#include "sound/testing/manual_sound_clock.h"
 
 namespace sonaru {
 

@@ -1,4 +1,4 @@
-#include "sound/fake_audio_device.h"
+#include "sound/testing/fake_audio_device.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "platform/movie_stream.h"
+#include "platform/testing/fake_movie_stream.h"
 
 namespace platform {
 
