@@ -209,6 +209,7 @@ void TScnPlay::ResetScreen() {
 void TScnPlay::DetachScreen() {
   if (!Box) return;
   Box->OnDeleteMBF = nullptr;
+  ForgetFaces();
   auto drop = [this](TDIBUnit*& unit) {
     if (!unit) return;
     if (Box->EraseBack == unit) Box->EraseBack = nullptr;

@@ -1,8 +1,10 @@
 // The player object: construction, destruction, Stop, pause and the variable tables.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
 #include "engine/presentation/compositor/dib_box.h"
+#include "engine/presentation/imageset/mbf.h"
 #include "engine/scenario/scn_play.h"
 
 TScnPlay::TScnPlay() {
@@ -63,6 +65,14 @@ void TScnPlay::AttachScreen(TDIBBox* box) {
 
 void TScnPlay::ForgetImageSet(TMBF* set) {
   if (NamePlates == set) NamePlates = nullptr;
+  // A plate is a unit of the set: drawn after the set went, it would read freed pixels.
+  auto in_set = [set](const TDIBUnit* unit) {
+    return unit == set->Base.get() ||
+           std::any_of(set->Entries.begin(), set->Entries.end(), [unit](const tagUNITCASH& e) { return e.Unit.get() == unit; });
+  };
+  if (Box)
+    for (const auto& layout : Box->Layouts)
+      if (layout->PlateUnit && in_set(layout->PlateUnit)) layout->PlateUnit = nullptr;
   for (const auto& button : ButtonList)
     if (button->ImageSet == set) button->ImageSet = nullptr;
 }

@@ -11,7 +11,7 @@
 //   scn_step.cpp      the step, its wait states, redraw notification, cursor set-up
 //   scn_text.cpp      typing of text lines, Advance and Resume, link words
 //   scn_window.cpp    message-window slots and pages
-//   scn_speaker.cpp   speaker records and name plates
+//   scn_speaker.cpp   speaker records, name plates and faces
 //   scn_history.cpp   the history ring
 //   scn_skip.cpp      skip, auto mode, speeds
 //   scn_sound.cpp     sound cues through the sound table
@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/presentation/archive/arc_load.h"
@@ -249,6 +250,8 @@ class TScnPlay {
   std::string VoicePackPath;
   TBal* CursorSprite = nullptr;   // registered in the compositor
   TMBF* NamePlates = nullptr;     // registered in the compositor
+  // The face units the player made; each is some layout's FaceUnit.
+  std::vector<std::unique_ptr<TDIBUnit>> FaceUnits;
   OwnedPtr<TMenuMan> ScrollBarMenu = no_owned<TMenuMan>();
   OwnedPtr<SOANM> ClickCursor = no_owned<SOANM>();
   OwnedPtr<SOANM> PageCursor = no_owned<SOANM>();
@@ -455,7 +458,6 @@ class TScnPlay {
   void AppendStoredLine(WindowSlot slot, const uint8_t* rec);
   void AppendLinkBytes(const uint8_t* bytes, size_t n);
   void ClearLinkWords();
-  void DrawWindowOverlays();
   void Advance();
   void Resume();
   void ReloadTypingDelay();
@@ -490,19 +492,39 @@ class TScnPlay {
   // A stored text or speaker record drawn at once on a line of a frameless page.
   void DrawStoredLine(tagTXTLAYOUT* layout, int32_t line, const uint8_t* rec, int len);
   const char* StoredLineText(const uint8_t* rec, int len);  // in StoredLine
+  const char* HoldLine(std::string_view text);  // text (cut to fit) in StoredLine
   void ClearLayoutPage();   // the current layout's name tag, line and column
   void ResetLayoutLine();   // the current layout's line
   void EmptyCurrentSlot();
 
-  // ----- Speaker lines and name plates (scn_speaker.cpp).
+  // ----- Speaker lines, name plates and faces (scn_speaker.cpp).
   void DoSpeaker(const uint8_t* rec);
+  // "FACE\" + name + ".bmp" of the data archive into the layout's face unit, made on first
+  // use; a picture that is missing leaves the face the unit held.
+  void LoadFace(tagTXTLAYOUT* layout, const std::string& name);
+  // The current layout's name plate and face over the window, after every typing step.
+  void DrawWindowOverlays();
+  // The speaker of the current window shown again (a load).
+  void ShowSpeakerName(const std::string& name);
   void FindNamePlates();     // the "NAMES" image set
   void DrawNamePlate(tagTXTLAYOUT* layout);
+  void EraseFace(tagTXTLAYOUT* layout);   // the screen under the face restored from "Bg"
+  void DeleteFace(tagTXTLAYOUT* layout);
+  // Deletes every face unit and clears every layout's face and plate.
+  void ForgetFaces();
 
   // ----- History (scn_history.cpp).
   void ClearHistory();
   void AddHistoryLine(const char* text);
+  // A speaker entry: "%【", the name, "】", NUL, then "#" and the line's 20-byte voice
+  // record when it has one.
+  void AddHistorySpeaker(const char* name);
+  // Index 0 is the oldest entry held; an index past the newest gives the newest. Null when
+  // the history is empty. An entry is read as at most kHistoryLineSize bytes.
   const char* GetHistoryLine(int32_t index) const;
+  std::string_view HistoryText(int32_t index) const;  // the entry's text, bounded
+  int32_t HistoryHeld() const;  // HistoryCount kept to 0..256 (it may come from a save)
+  uint8_t* NextHistoryEntry();  // zeroed, with the counters advanced
 
   // ----- Skip, auto mode and speeds (scn_skip.cpp).
   void SetSkip(bool on);

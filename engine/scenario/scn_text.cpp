@@ -411,8 +411,3 @@ void TScnPlay::Resume() {
   Skipping = false;
 }
 
-void TScnPlay::DrawWindowOverlays() {
-  if (!CurrentLayout) return;
-  Fire(OnWindowDraw, this);
-  RedrawRequest = true;
-}

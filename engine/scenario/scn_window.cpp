@@ -263,9 +263,13 @@ const char* TScnPlay::StoredLineText(const uint8_t* rec, int len) {
   size_t n = strnlen(reinterpret_cast<const char*>(rec + 2), size_t(len - 2));
   std::string text(reinterpret_cast<const char*>(rec + 2), n);
   if (rec[1] == scn::kOpSpeaker) text = "【" + text + "】";
-  text.resize(std::min(text.size(), sizeof StoredLine - 1));
-  std::memcpy(StoredLine, text.data(), text.size());
-  StoredLine[text.size()] = 0;
+  return HoldLine(text);
+}
+
+const char* TScnPlay::HoldLine(std::string_view text) {
+  const size_t n = std::min(text.size(), sizeof StoredLine - 1);
+  std::memcpy(StoredLine, text.data(), n);
+  StoredLine[n] = 0;
   return reinterpret_cast<const char*>(StoredLine);
 }
 

@@ -60,6 +60,7 @@ TEST(ScnDispatch, OpcodeTable) {
       {"voice 1 100 200", R, 1, "(none)", E, 1, "(none)"},
       {"buttons clear", C, -1, "(none)", C, -1, "(none)"},
       {"speaker \"a\" \"b\"", C, -1, "(none)", E, 1, "(none)"},
+      {"msg 1\nspeaker \"a\" \"b\"", C, -1, "%【a】", E, 1, "(none)"},
       {"title \"T\"", C, -1, "(none)", C, -1, "(none)"},
       {"effect 3", E, 1, "(none)", C, -1, "(none)"},
       {".else", C, -1, "(none)", C, -1, "(none)"},
