@@ -16,7 +16,7 @@ void TScnPlay::DoWait(const uint8_t* rec) {
 
 int32_t TScnPlay::DoHostCommand(const uint8_t* rec) {
   if (rec[0] < 3 || !OnCommand) return -1;
-  return OnCommand(reinterpret_cast<const char*>(rec + 2));
+  return Fire(OnCommand, reinterpret_cast<const char*>(rec + 2));
 }
 
 void TScnPlay::ClearButtons() {

@@ -44,7 +44,7 @@ bool TScnPlay::Execute() {
       case scn::kOpNop:
         break;
       case scn::kOpScriptEvent:
-        if (OnScriptEvent) OnScriptEvent(rd_i16(rec + 2));
+        Fire(OnScriptEvent, rd_i16(rec + 2));
         break;
       case scn::kOpMessage:
         MessageBegin(rec);

@@ -37,7 +37,7 @@ bool TScnPlay::DoDotCommand(const uint8_t* rec) {
       return false;
     case scn::kDotHideMenuBar:
     case scn::kDotShowMenuBar:
-      if (OnMenuShow) OnMenuShow(rec[2] == scn::kDotShowMenuBar);
+      Fire(OnMenuShow, rec[2] == scn::kDotShowMenuBar);
       return false;
     case scn::kDotHostFlagOff:
     case scn::kDotHostFlagOn:
@@ -90,7 +90,7 @@ bool TScnPlay::DoDotCommand(const uint8_t* rec) {
       return true;
     }
     case scn::kDotQueryHost:
-      if (OnQuery && OnQuery(text_at(rec, 3)) == 0) WaitState = kWaitHost;
+      if (OnQuery && Fire(OnQuery, text_at(rec, 3)) == 0) WaitState = kWaitHost;
       return false;
     case scn::kDotListReturn:
       if (ScenarioListMode && !CallStack.empty()) Return();

@@ -13,7 +13,7 @@ bool in_table(int32_t n) { return n >= 0 && n < TScnPlay::kTableEntries; }
 void TScnPlay::DoFlag(const uint8_t* rec) {
   int32_t n = rd_i16(rec + 3);
   if (in_table(n)) Flags[n] = rec[2] == '-' ? 0 : 1;
-  if (OnFlagChange) OnFlagChange(n);
+  Fire(OnFlagChange, n);
 }
 
 void TScnPlay::DoRegister(const uint8_t* rec) {
@@ -28,13 +28,13 @@ void TScnPlay::DoRegister(const uint8_t* rec) {
       default: break;
     }
   }
-  if (OnRegisterChange) OnRegisterChange(n);
+  Fire(OnRegisterChange, n);
 }
 
 uint8_t TScnPlay::FlagValue(int32_t n) {
   if (!in_table(n)) return 0;
   if (OnGetFlag) {
-    const uint8_t* p = OnGetFlag(n);
+    const uint8_t* p = Fire(OnGetFlag, n);
     return p ? *p : 0;
   }
   return Flags[n];

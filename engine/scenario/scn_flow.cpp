@@ -55,7 +55,7 @@ bool TScnPlay::JumpTo(const std::string& target) {
     has_label = colon != std::string::npos;
     if (has_label) label = rest.substr(colon + 1);
     CurrentFile = file;
-    if (OnFileChange) OnFileChange(CurrentFile.c_str());
+    Fire(OnFileChange, CurrentFile.c_str());
     if (SaveTitle.empty()) SaveTitle = CurrentFile;
     if (!LoadFile(file, true)) {
       // A save names CurrentFile; it must be the file that is still in the buffer.
@@ -126,8 +126,7 @@ void TScnPlay::Return() {
   FastForward = false;
   Paused = host_call_ended;
   if (host_call_ended && OnCallReturn) {
-    NotifyEvent hook = OnCallReturn;
-    hook(nullptr);
+    Fire(OnCallReturn, nullptr);
     OnCallReturn = nullptr;
   }
 }
@@ -175,7 +174,7 @@ void TScnPlay::Reset() {
   ForgetVoice();
   HostValue = 0;
 
-  if (OnMenuShow) OnMenuShow(false);
+  Fire(OnMenuShow, false);
 
   // The slots the current window pointed into are gone with the block.
   State.Clear();

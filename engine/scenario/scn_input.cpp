@@ -58,7 +58,7 @@ void TScnPlay::ProcessClick() {
   if (!Running) return;
   if (WaitState == kWaitHost) {
     if (button == 1) {
-      if (OnQuery) OnQuery("0");
+      Fire(OnQuery, "0");
       WaitState = kWaitRun;
     }
     return;
@@ -97,7 +97,7 @@ void TScnPlay::ProcessClick() {
         if (CurrentLayout) CurrentLayout->Line = 0;
       }
       std::string word = HoverLink->Word;
-      OnLinkClick(word.c_str());
+      Fire(OnLinkClick, word.c_str());
       return;
     }
     if (HotRectCount > 0) {

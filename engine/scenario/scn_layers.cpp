@@ -133,7 +133,7 @@ void TScnPlay::ScrollLayer() {
     // What is shown becomes the picture of both surfaces.
     Box->Draw(WorkUnit, nullptr, 0, 0);
     Box->Draw(BgUnit, nullptr, 0, 0);
-    if (OnWindowShow) OnWindowShow(WindowShown);
+    Fire(OnWindowShow, WindowShown);
     WaitState = ResumeState;
     return;
   }
@@ -192,7 +192,7 @@ void TScnPlay::ResetScreen() {
     DrawBgToScreen();
   }
   WindowShown = false;
-  if (OnWindowShow) OnWindowShow(false);
+  Fire(OnWindowShow, false);
   State.SetLayerCount(0);
   State.SetPartCount(0);
   State.SetAnimationCount(0);

@@ -94,7 +94,7 @@ void TScnPlay::Stop() {
 
 void TScnPlay::FireHostValue(int32_t value) {
   HostValue = value;
-  if (OnHostValueChange) OnHostValueChange(value);
+  Fire(OnHostValueChange, value);
 }
 
 void TScnPlay::SetPause(bool pause) {

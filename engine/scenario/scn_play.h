@@ -41,6 +41,7 @@
 #include "engine/presentation/archive/arc_load.h"
 #include "engine/presentation/image/dib_unit.h"
 #include "engine/scenario/scn_state.h"
+#include "platform/hook.h"
 
 class TDIBBox;
 class TMenuMan;
@@ -648,8 +649,11 @@ class TScnPlay {
   bool IsCGSeen(const std::string& name);
 
   // ----- Helpers.
-  void Fire(const NotifyEvent& hook, TScnPlay* sender) {
-    if (hook) hook(sender);
+  // Every hook is fired through a copy (a handler may clear its own hook); an empty hook does
+  // nothing and answers 0 or null.
+  template <class Hook, class... Args>
+  static auto Fire(const Hook& hook, Args&&... args) {
+    return platform::fire_hook(hook, std::forward<Args>(args)...);
   }
 
  private:

@@ -64,7 +64,7 @@ void TScnPlay::ComposeWork(int32_t left_out) {
 void TScnPlay::HideWindowForUpdate() {
   WindowShown = false;
   WindowFrameDrawn = false;
-  if (OnWindowShow) OnWindowShow(false);
+  Fire(OnWindowShow, false);
 }
 
 void TScnPlay::SetupTransition() {
@@ -410,7 +410,7 @@ void TScnPlay::FinishTransition() {
     RedrawWindows();
     WindowShown = true;
     Fire(OnWindowChange, this);
-    if (OnFileChange) OnFileChange(CurrentFile.c_str());
+    Fire(OnFileChange, CurrentFile.c_str());
     UpdateHover(MouseX, MouseY);
   }
 }

@@ -138,7 +138,7 @@ void TScnPlay::StartPage(WindowSlot slot) {
   if (layout && Box) {
     if (!layout->WindowImage) {
       DimPage();
-      if (OnFileChange) OnFileChange(CurrentFile.c_str());
+      Fire(OnFileChange, CurrentFile.c_str());
       WindowShown = true;
       NotifyWindowChange();
       UpdateHover(MouseX, MouseY);
@@ -180,11 +180,11 @@ void TScnPlay::ShowWindow() {
     NotifyWindowChange();
     WindowShown = true;
     if (layout->Name == kMainWindow) ShowWindowMenu();
-    if (OnWindowShow) OnWindowShow(WindowShown);
+    Fire(OnWindowShow, WindowShown);
     DrawNamePlate(layout);
   }
   WindowShown = true;
-  if (OnWindowShow) OnWindowShow(true);
+  Fire(OnWindowShow, true);
   if (layout->Name == kMainWindow) ShowWindowMenu();
   RedrawRequest = true;
 }
@@ -229,7 +229,7 @@ void TScnPlay::RedrawWindows() {
       Box->BeginText(layout, layout->Line, reinterpret_cast<const char*>(TextRecord + 2));
       RenderStoredText(layout);
     });
-    if (OnWindowShow) OnWindowShow(WindowShown);
+    Fire(OnWindowShow, WindowShown);
     layout->Line = line;
   }
   WaitState = saved_state;
@@ -279,7 +279,7 @@ void TScnPlay::ToggleWindow() {
     WindowHiddenByUser = false;
     Box->Draw(nullptr, MsgUnit, 0, 0);
     WindowShown = true;
-    if (OnMenuShow) OnMenuShow(true);
+    Fire(OnMenuShow, true);
     UpdateHover(MouseX, MouseY);
   } else {
     WindowHiddenByUser = true;
@@ -288,9 +288,9 @@ void TScnPlay::ToggleWindow() {
     Box->CopyUnit(MsgUnit, nullptr);
     Box->Draw(nullptr, BgUnit, 0, 0);
     WindowShown = false;
-    if (OnMenuShow) OnMenuShow(false);
+    Fire(OnMenuShow, false);
   }
-  if (OnWindowShow) OnWindowShow(WindowShown);
+  Fire(OnWindowShow, WindowShown);
   NotifyRedraw();
 }
 

@@ -4,6 +4,7 @@
 #include "engine/presentation/compositor/dib_box.h"
 #include "engine/presentation/imageset/mbf.h"
 #include "platform/cp932.h"
+#include "platform/hook.h"
 
 namespace {
 
@@ -40,6 +41,6 @@ TMBF* TDIBBox::FindMBF(std::string_view name) {
 void TDIBBox::DeleteMBF(TMBF* set) {
   auto it = std::find_if(MBFList.begin(), MBFList.end(), [&](const auto& s) { return s.get() == set; });
   if (it == MBFList.end()) return;
-  if (OnDeleteMBF) OnDeleteMBF(set);
+  platform::fire_hook(OnDeleteMBF, set);
   MBFList.erase(it);
 }

@@ -42,7 +42,7 @@ void TMenuMan::Paint() {
       item.Dirty = false;
     }
   }
-  if (OnDraw) OnDraw(this);
+  platform::fire_hook(OnDraw, this);
 }
 
 void TMenuMan::DrawBase() {

@@ -85,22 +85,20 @@ bool TMenuMan::MouseUp(void*, int32_t, platform::ShiftState, int32_t, int32_t) {
 bool TMenuMan::MouseDown(void*, int32_t button, platform::ShiftState, int32_t X, int32_t Y) {
   if (!Enabled || !Visible || Locked) return false;
   DragItem = nullptr;
-  // From here on OnSelect is the last step: once it is fired, the menu may be gone. It is
-  // fired from a copy so that a handler that deletes the menu does not run from inside it.
+  // From here on OnSelect is the last step: once it is fired, the menu may be gone (Fire
+  // calls a copy, so a handler that deletes the menu does not run from inside it).
   if (button == platform::kMouseRight && CancelOnRightClick) {
     ResultName = "CANCEL";
     Fire(OnSound, kSoundCancel);
     FocusIndex = -1;
-    IndexEvent select = OnSelect;
-    if (select) select(nullptr, kSelectCancel);
+    Fire(OnSelect, kSelectCancel);
     return true;
   }
   if (button != platform::kMouseLeft) return false;
   if (Items.empty()) {
     ResultName = "all";
     FocusIndex = -1;
-    IndexEvent select = OnSelect;
-    if (select) select(nullptr, kSelectAll);
+    Fire(OnSelect, kSelectAll);
     return true;
   }
   tagMENUITEM* item = ItemAt(FocusIndex);
@@ -116,8 +114,7 @@ bool TMenuMan::MouseDown(void*, int32_t button, platform::ShiftState, int32_t X,
   ResultName = item->Name;
   if (item->Toggle) item->Checked = !item->Checked;
   if (ClickSound) Fire(OnSound, kSoundClick);
-  IndexEvent select = OnSelect;
-  if (select) select(nullptr, index);
+  Fire(OnSelect, index);
   return true;
 }
 

@@ -6,7 +6,7 @@
 TMenuMan::TMenuMan(TDIBBox* box) : Box(box) {}
 
 TMenuMan::~TMenuMan() {
-  if (OnFree) OnFree(this);
+  platform::fire_hook(OnFree, this);
 }
 
 void TMenuMan::Clear() {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/presentation/image/dib_unit.h"
+#include "platform/hook.h"
 #include "platform/mouse.h"
 
 class TDIBBox;
@@ -174,7 +175,6 @@ class TMenuMan {
   // Where an item image is placed: its own position, but on a slider's axis the knob's.
   static void ImagePosition(const tagMENUITEM& item, const TDIBUnit& image, int32_t& x, int32_t& y);
   int32_t HitTest(int32_t x, int32_t y) const;
-  void Fire(const IndexEvent& hook, int32_t arg) {
-    if (hook) hook(nullptr, arg);
-  }
+  // Through a copy: a handler may clear its own hook.
+  static void Fire(const IndexEvent& hook, int32_t arg) { platform::fire_hook(hook, nullptr, arg); }
 };

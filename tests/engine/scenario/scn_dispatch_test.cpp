@@ -195,6 +195,53 @@ TEST(ScnDispatch, StopTwiceFiresItsHooksTwice) {
   EXPECT_EQ(f.player.HostValue, 0);
 }
 
+// The shell's end handler clears OnEnd inside OnEnd and then stops the player. A handler
+// that clears its own hook goes on running: each one here reads what it captured after the
+// clear, and the capture is too large for std::function's inline store, so a handler run
+// from the stored function would read freed memory.
+TEST(ScnDispatch, HandlersMayClearTheirOwnHooks) {
+  std::string payload(64, 'h');  // not const: read again after the clear
+  struct Case {
+    const char* hook;
+    const char* source;
+  } cases[] = {
+      {"OnEnd", "wait 5\n"},
+      {"OnWait", ".choicewait\n"},
+      {"OnFileChange", "goto \"@u\"\nfile \"u\"\nwait 5\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hook);
+    ScnFixture f(std::string("file \"t\"\n") + c.source);
+    f.Load("t");
+    std::vector<std::string> seen;
+    TScnPlay& p = f.player;
+    const std::string hook = c.hook;
+    if (hook == "OnEnd") {
+      p.OnEnd = [&p, &seen, payload](TScnPlay*) {
+        p.OnEnd = nullptr;
+        p.Stop();  // fires the cleared hook: nothing
+        seen.push_back(payload);
+      };
+      p.Execute();
+      p.Stop();
+    } else if (hook == "OnWait") {
+      p.OnWait = [&p, &seen, payload](TScnPlay*) {
+        p.OnWait = nullptr;
+        seen.push_back(payload);
+      };
+      p.Execute();
+    } else {
+      p.OnFileChange = [&p, &seen, payload](const char*) {
+        p.OnFileChange = [](const char*) { return 1; };  // replaced, not only cleared
+        seen.push_back(payload);
+        return 0;
+      };
+      p.Execute();
+    }
+    EXPECT_EQ(seen, std::vector<std::string>{payload});
+  }
+}
+
 TEST(ScnDispatch, MessageIdsSetReadTextBelow65536Only) {
   struct Case {
     uint32_t id;

@@ -296,4 +296,17 @@ TEST(MBF, CompositorRegistersSetsFromTheDataArchive) {
   box.DeleteMBF(nullptr);
   EXPECT_EQ(told.size(), 1u);
   EXPECT_EQ(box.MBFList.size(), 3u);
+
+  // A holder that lets go of the hook in it goes on running: it reads what it captured
+  // after the clear (too large for std::function's inline store).
+  std::string payload(64, 'h');  // not const: read again after the clear
+  std::vector<std::string> after;
+  box.OnDeleteMBF = [&box, &after, payload](TMBF*) {
+    box.OnDeleteMBF = nullptr;
+    after.push_back(payload);
+  };
+  box.DeleteMBF(junk);
+  box.DeleteMBF(big);
+  EXPECT_EQ(after, std::vector<std::string>{payload});
+  EXPECT_EQ(box.MBFList.size(), 1u);
 }

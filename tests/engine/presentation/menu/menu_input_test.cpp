@@ -339,3 +339,35 @@ TEST(MenuSlider, TrackAndSpanOfZeroKeepTheKnob) {
     EXPECT_EQ(m.log.Take(), moves ? Lines{"change 0"} : Lines{});
   }
 }
+
+// A handler that clears its own hook goes on running: each reads what it captured after the
+// clear, a capture too large for std::function's inline store.
+TEST(MenuInput, HandlersMayClearTheirOwnHooks) {
+  MbfWriter w = buttons();
+  w.Add("SV_BAR", picture(4, 4, 0, 0, 1)).Add("NV_BAR", picture(4, 4, 0, 40, 2));
+  Menu m(w);
+  m.menu.Enabled = m.menu.Visible = true;
+  std::string payload(64, 'h');  // not const: read again after the clear
+  std::vector<std::string> seen;
+  TMenuMan& menu = m.menu;
+  menu.OnChange = [&menu, &seen, payload](void*, int32_t) {
+    menu.OnChange = nullptr;
+    seen.push_back("change " + payload);
+  };
+  menu.OnSound = [&menu, &seen, payload](void*, int32_t) {
+    menu.OnSound = nullptr;
+    seen.push_back("sound " + payload);
+  };
+  menu.OnDraw = [&menu, &seen, payload](TMenuMan*) {
+    menu.OnDraw = nullptr;
+    seen.push_back("draw " + payload);
+  };
+  const int bar = menu.FindItem("BAR");
+  ASSERT_GE(bar, 0);
+  menu.SetItemMax(bar, 10);
+  menu.SetItemValue(bar, 5);
+  EXPECT_TRUE(menu.FocusAt(5, 15));  // repaints, then sounds the focus
+  menu.Paint();
+  menu.FocusAt(15, 15);
+  EXPECT_EQ(seen, (std::vector<std::string>{"change " + payload, "draw " + payload, "sound " + payload}));
+}
