@@ -83,3 +83,12 @@ std::string_view TScnPlay::HistoryText(int32_t index) const {
   const char* entry = GetHistoryLine(index);
   return entry ? scn_detail::field_text(reinterpret_cast<const uint8_t*>(entry), kHistoryLineSize) : std::string_view();
 }
+
+// The view itself is drawn by the history family; until it is, the view never opens.
+void TScnPlay::CloseHistory() {}
+
+void TScnPlay::DrawHistory() {}
+
+bool TScnPlay::UpdateVoiceHotSpots(int32_t, int32_t) { return false; }
+
+bool TScnPlay::ReplayHistoryVoice() { return false; }

@@ -1,10 +1,13 @@
 // Pointer and key input: host events are recorded as they come and handled at the start of
-// the next step (clicks, moves and hover over link words).
+// the next step (clicks, moves, hover over buttons and link words).
 #include <memory>
 #include <string>
 
 #include "engine/presentation/compositor/dib_box.h"
+#include "engine/presentation/menu/menu_man.h"
 #include "engine/scenario/scn_play.h"
+#include "platform/keys.h"
+#include "platform/mouse.h"
 
 void TScnPlay::MouseDown(int32_t button, uint32_t shift, int32_t x, int32_t y) {
   if (button == 1) FastForward = false;
@@ -27,9 +30,17 @@ void TScnPlay::MouseMove(uint32_t shift, int32_t x, int32_t y) {
   MovePending = true;
 }
 
+void TScnPlay::MouseUp(int32_t button, uint32_t shift, int32_t x, int32_t y) {
+  if (!HistoryOpen || !ScrollBarMenu) return;
+  if (ScrollBarMenu->MouseUp(nullptr, button, shift, x, y)) {
+    ScrollBarMenu->Paint();
+    RedrawRequest = true;
+  }
+}
+
 void TScnPlay::KeyDown(int32_t key, uint32_t) {
   if (!Running || HistoryOpen) return;
-  if (key == 17) {
+  if (key == platform::kKeyControl) {
     if (WindowHiddenByUser) return;
     if (!(SkipReadLimit && SkipRead && !AlreadyRead)) {
       StopVoiceLine();
@@ -39,13 +50,17 @@ void TScnPlay::KeyDown(int32_t key, uint32_t) {
     if (WaitState == kWaitClick || WaitState == kWaitPage || WaitState == kWaitCornerPage) Advance();
     return;
   }
-  // The keys of a choice wait move the focus between buttons, which that family handles.
-  if (WaitState == kWaitChoice) return;
-  if ((key == 13 || key == 32) && !WindowHiddenByUser) Advance();
+  if (WaitState == kWaitChoice) {
+    if (key == platform::kKeyDown || key == platform::kKeyPad2) FocusNext();
+    else if (key == platform::kKeyUp || key == platform::kKeyPad8) FocusPrev();
+    else if (key == platform::kKeyReturn || key == platform::kKeyPad0) ClickButton();
+    return;
+  }
+  if ((key == platform::kKeyReturn || key == platform::kKeySpace) && !WindowHiddenByUser) Advance();
 }
 
 void TScnPlay::KeyUp(int32_t key, uint32_t) {
-  if (key != 17 || !Running) return;
+  if (key != platform::kKeyControl || !Running) return;
   SetSkip(false);
   NotifyWindowChange();
 }
@@ -53,24 +68,37 @@ void TScnPlay::KeyUp(int32_t key, uint32_t) {
 void TScnPlay::ProcessClick() {
   if (!ClickPending) return;
   ClickPending = false;
-  const uint8_t button = PendingButton;
+  const int32_t button = PendingButton;
+  const uint32_t shift = MouseShift;
   const int32_t x = MouseX, y = MouseY;
   if (!Running) return;
   if (WaitState == kWaitHost) {
-    if (button == 1) {
+    if (button == platform::kMouseRight) {
       Fire(OnQuery, "0");
       WaitState = kWaitRun;
     }
     return;
   }
   if (WaitState == kWaitMovie) {
-    if (button == 1) WaitState = kWaitRun;
+    if (button == platform::kMouseRight) {
+      StopMovie();
+      WaitState = kWaitRun;
+    }
     return;
   }
-  // The history view takes every click while it is open.
-  if (HistoryOpen) return;
+  if (HistoryOpen) {
+    if (button == platform::kMouseRight) {
+      CloseHistory();
+    } else if (ScrollBarMenu && ScrollBarMenu->MouseDown(nullptr, button, shift, x, y)) {
+      ScrollBarMenu->Paint();
+      RedrawRequest = true;
+    } else {
+      ReplayHistoryVoice();
+    }
+    return;
+  }
   if (Paused) return;
-  if (button == 1) {
+  if (button == platform::kMouseRight) {
     if (!SkipReadLimit && SkipRead) {
       SkipRead = false;
       Fire(OnReadSkipCancel, nullptr);
@@ -82,9 +110,14 @@ void TScnPlay::ProcessClick() {
     }
   }
   if (WaitState == kWaitTransition || WaitState == kWaitEffect) return;
-  if (button == 0) {
+  if (button == platform::kMouseLeft) {
     if (WindowHiddenByUser) {
       ToggleWindow();
+      return;
+    }
+    if (FocusedButton) {
+      if (Fire(OnButtonClick, FocusedButton) != 0) return;
+      ClickButton();
       return;
     }
     if (HoverLink) {
@@ -96,7 +129,7 @@ void TScnPlay::ProcessClick() {
         EraseCursor(PageCursor.get());
         if (CurrentLayout) CurrentLayout->Line = 0;
       }
-      std::string word = HoverLink->Word;
+      const std::string word = HoverLink->Word;
       Fire(OnLinkClick, word.c_str());
       return;
     }
@@ -116,18 +149,75 @@ void TScnPlay::ProcessClick() {
     return;
   }
   if (GalleryMode || ScriptMenu || SubMenu) return;
-  if (button == 1 && WaitState != kWaitChoice && CurrentWindow && CurrentWindow.LayoutIndex() == 0) ToggleWindow();
+  if (button == platform::kMouseRight && WaitState != kWaitChoice && CurrentWindow &&
+      CurrentWindow.LayoutIndex() == 0)
+    ToggleWindow();
 }
 
 void TScnPlay::ProcessMove() {
   if (!MovePending) return;
   MovePending = false;
-  if (!Running || HistoryOpen) return;
-  UpdateHover(MouseX, MouseY);
+  if (!Running) return;
+  const uint32_t shift = MouseShift;
+  const int32_t x = MouseX, y = MouseY;
+  if (HistoryOpen) {
+    if (ScrollBarMenu && ScrollBarMenu->MouseMove(nullptr, shift, x, y)) {
+      if (ScrollBarMenu->GetItemDirty(kScrollBarKnob)) DrawHistory();
+      ScrollBarMenu->Paint();
+      RedrawRequest = true;
+    } else if (UpdateVoiceHotSpots(x, y)) {
+      // Only ever set here: a redraw that something else asked for must not be dropped.
+      RedrawRequest = true;
+    }
+    return;
+  }
+  UpdateHover(x, y);
 }
+
+namespace {
+
+bool inside(const tagSBUTTON& b, int32_t x, int32_t y) {
+  return b.Left < x && x < b.Right && b.Top < y && y < b.Bottom;
+}
+
+}  // namespace
 
 void TScnPlay::UpdateHover(int32_t x, int32_t y) {
   if (Paused || WaitState == kWaitTransition || WaitState == kWaitAnimation || WaitState == kWaitEffect) return;
+  // The first button under the point takes the focus, and nothing else is looked at.
+  for (size_t i = 0; i < ButtonList.size(); ++i) {
+    tagSBUTTON* b = ButtonList[i].get();
+    bool hit = false;
+    switch (b->Kind) {
+      case kButtonImage:
+        if (!inside(*b, x, y)) break;
+        if (Fire(OnButtonHover, b) != 0) return;
+        hit = true;
+        break;
+      case kButtonPattern:
+        hit = Box && b->Sprite && Box->HitTestPatternAt(b->Sprite, 0, b->X, b->Y, x, y);
+        break;
+      case kButtonAnimation:
+        hit = !PressedButton && Box && b->Animation && Box->HitTestAnim(b->Animation.get(), x, y);
+        break;
+      case kButtonRegister:
+        // A missing pattern is never hit.
+        if (!Box || !b->Sprite || b->Left < 0) break;
+        b->Right = Box->HitTestPattern(b->Sprite, b->Left, x - b->X, y - b->Y);
+        hit = b->Right >= 0;
+        break;
+      case kButtonImageSet:
+        hit = inside(*b, x, y);
+        break;
+      default:
+        break;
+    }
+    if (hit) {
+      FocusButton(b);
+      return;
+    }
+  }
+  if (!ButtonList.empty()) Unfocus();
   if (WindowHiddenByUser) return;
   LINKWORDS* hit = nullptr;
   for (const std::unique_ptr<LINKWORDS>& link : LinkList) {

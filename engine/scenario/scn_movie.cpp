@@ -5,3 +5,5 @@
 void TScnPlay::MovieStep() {}
 
 bool TScnPlay::MoviePlaying() { return Box && Box->MoviePlaying; }
+
+void TScnPlay::StopMovie() {}

@@ -79,7 +79,7 @@ struct tagSBUTTON {
   std::string Target;
   int32_t X = 0, Y = 0;
   int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-  int32_t Kind = 0;  // 0 image, 1 sprite pattern, 2 animation, 3 register, 4 image set
+  int32_t Kind = 0;  // kButtonImage .. kButtonImageSet
   int32_t Register = 0;
   tagTXTLAYOUT* Layout = nullptr;
   std::unique_ptr<TDIBUnit> NormalUnit;
@@ -87,6 +87,19 @@ struct tagSBUTTON {
   TBal* Sprite = nullptr;
   OwnedPtr<SOANM> Animation = no_owned<SOANM>();
   TMBF* ImageSet = nullptr;
+  // The button keeps a record in the saved button records ('$' and '?' buttons, and those a
+  // load rebuilds from records); register buttons have none. ButtonCount counts records, and
+  // a removed button's record is found by its place among the buttons that have one.
+  bool HasRecord = false;
+};
+
+// Button kinds.
+enum : int32_t {
+  kButtonImage = 0,      // hit rectangle; a normal and a focused image over "Work"
+  kButtonPattern = 1,    // patterns 0 and 1 of a sprite file
+  kButtonAnimation = 2,  // a running animation: modes 0 idle, 1 focused, 2 pressed
+  kButtonRegister = 3,   // writes the hit cell of a sprite pattern into a register
+  kButtonImageSet = 4,   // units 1 normal and 0 focused of an image set
 };
 
 // One clickable word of the drawn text; a point hits when strictly inside.
@@ -526,6 +539,14 @@ class TScnPlay {
   std::string_view HistoryText(int32_t index) const;  // the entry's text, bounded
   int32_t HistoryHeld() const;  // HistoryCount kept to 0..256 (it may come from a save)
   uint8_t* NextHistoryEntry();  // zeroed, with the counters advanced
+  // The view, for the input family: closing it, drawing it at the scroll bar's value, its
+  // hover test (true when an outline changed) and the replay of the voice under the pointer
+  // (false when none is).
+  static constexpr int32_t kScrollBarKnob = 2;  // the scroll bar's slider item
+  void CloseHistory();
+  void DrawHistory();
+  bool UpdateVoiceHotSpots(int32_t x, int32_t y);
+  bool ReplayHistoryVoice();
 
   // ----- Skip, auto mode and speeds (scn_skip.cpp).
   void SetSkip(bool on);
@@ -562,8 +583,17 @@ class TScnPlay {
   void AddRegisterButton(const uint8_t* rec);
   void DoWait(const uint8_t* rec);
   int32_t DoHostCommand(const uint8_t* rec);
+  // Removes every button from the screen and deletes it.
   void ClearButtons();
+  // Deletes every button without touching the screen (a new run or a load).
   void DeleteButtons();
+  void RemoveButton(const std::string& label);
+  void FocusButton(tagSBUTTON* button);
+  void UnfocusButton(tagSBUTTON* button);
+  void Unfocus();
+  void FocusNext();
+  void FocusPrev();
+  void ClickButton();
 
   // ----- Input (scn_input.cpp).
   void UpdateHover(int32_t x, int32_t y);
@@ -572,6 +602,7 @@ class TScnPlay {
   // Host events: recorded here, handled at the start of the next step. button: 0 left,
   // 1 right, 2 middle.
   void MouseDown(int32_t button, uint32_t shift, int32_t x, int32_t y);
+  void MouseUp(int32_t button, uint32_t shift, int32_t x, int32_t y);  // the history's scroll bar
   void MouseMove(uint32_t shift, int32_t x, int32_t y);
   void KeyDown(int32_t key, uint32_t shift);
   void KeyUp(int32_t key, uint32_t shift);
@@ -638,6 +669,7 @@ class TScnPlay {
 
   // ----- Movies (scn_movie.cpp).
   void MovieStep();
+  void StopMovie();          // the TX0 movie, with its buffers
   bool MoviePlaying();       // the compositor's movie
 
   // ----- Seen tables (scn_seen.cpp).
@@ -672,4 +704,10 @@ class TScnPlay {
   int32_t step_records_ = 0;       // records run in the current step, across re-runs
   bool cap_reported_ = false;      // the record cap tripped in the previous step
   int32_t last_action_state_ = -1; // the state whose action the step machine ran last
+
+  // Buttons.
+  void DrawImageSetButton(tagSBUTTON& button, int32_t unit);  // unit 0 focused, 1 normal
+  void FocusStep(int direction);                               // FocusNext and FocusPrev
+  void RemoveButtonRecord(int index);
+  int32_t written_cell_ = -1;  // the cell the highlighted register button wrote last
 };
