@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "platform/cp932.h"
+#include "platform/log.h"
 
 namespace platform {
 
@@ -221,11 +224,57 @@ bool read_whole_file(std::string_view program_path, std::vector<uint8_t>& out) {
 }
 
 bool write_whole_file(std::string_view program_path, const void* data, size_t n) {
-  int fd = file_open_write(program_path);
-  if (fd < 0) return false;
-  bool ok = file_write(fd, data, n) == int64_t(n);
-  file_close(fd);
-  return ok;
+  const std::string target = resolve_path(program_path);
+  const size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+  auto fail = [&](const char* step) {
+    log_line("cannot write " + target + " (" + step + "): " + std::strerror(errno));
+    return false;
+  };
+
+  // A name of our own in the target's directory; one left by a writer that was killed is
+  // skipped, never reused.
+  static std::atomic<uint32_t> serial{0};
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
+    temp = folder + "." + leaf + "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+    do {
+      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return fail("create");
+  auto discard = [&](const char* step) {
+    const int saved = errno;
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    errno = saved;
+    return fail(step);
+  };
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) != 0) return discard("permissions");
+  if (file_write(fd, data, n) != int64_t(n)) return discard("write");
+  if (::fsync(fd) != 0) return discard("flush");
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return discard("close");
+  if (::rename(temp.c_str(), target.c_str()) != 0) return discard("rename");
+
+  // The rename itself reaches the disc only with its directory. Some file systems cannot
+  // flush a directory (EINVAL); there the rename is as durable as they make it.
+  int dir_fd;
+  do {
+    dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (dir_fd < 0 && errno == EINTR);
+  if (dir_fd < 0) return fail("open directory");
+  const bool flushed = ::fsync(dir_fd) == 0 || errno == EINVAL;
+  const int saved = errno;
+  ::close(dir_fd);
+  errno = saved;
+  return flushed || fail("flush directory");
 }
 
 }  // namespace platform

@@ -50,6 +50,13 @@ int32_t dos_date_from_time(int64_t unix_seconds);
 
 // Whole-file helpers.
 bool read_whole_file(std::string_view program_path, std::vector<uint8_t>& out);
+// Replaces the file whole or not at all, so that a crash, a full disc or a failed write
+// never leaves a save or settings file cut short: the bytes go to a new file in the same
+// directory, which is flushed to the disc and renamed over the target's resolved native
+// path (an existing file whose name differs in case is replaced, not joined by a second
+// one), and the directory is flushed after the rename. An existing file's permissions are
+// kept. False on any error, with one log line; a write that fails before the rename leaves
+// the old file as it was and removes the new one.
 bool write_whole_file(std::string_view program_path, const void* data, size_t n);
 
 }  // namespace platform

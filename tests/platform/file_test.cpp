@@ -2,11 +2,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <random>
 
 #include "platform/cp932.h"
 #include "tests/support/temp_dir.h"
@@ -100,6 +106,121 @@ TEST(File, WriteWholeFileAndReadItBack) {
   std::vector<uint8_t> back;
   ASSERT_TRUE(read_whole_file("saves\\x.sav", back));
   EXPECT_EQ(std::string(back.begin(), back.end()), "KESO");
+}
+
+namespace {
+
+std::vector<std::string> entries_of(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<uint8_t> pattern(size_t n, uint8_t salt) {
+  std::vector<uint8_t> bytes(n);
+  for (size_t i = 0; i < n; ++i) bytes[i] = uint8_t(i * 7 + salt + i / 251);
+  return bytes;
+}
+
+std::vector<uint8_t> contents(const std::string& native) {
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(read_whole_file(native, bytes)) << native;
+  return bytes;
+}
+
+}  // namespace
+
+// The target is replaced under the name the directory already has, keeping its permissions,
+// and nothing else is left beside it.
+TEST(File, WriteWholeFileReplacesTheFileOfAnyCase) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.File("Saves"));
+  dir.Write("Saves/keso_zizid1.sav", std::vector<unsigned char>(5000, 1));
+  ASSERT_EQ(::chmod(dir.File("Saves/keso_zizid1.sav").c_str(), 0600), 0);
+  ScopedChdir cd(dir.path());
+  const std::vector<uint8_t> fresh = pattern(300, 9);
+  ASSERT_TRUE(write_whole_file("SAVES\\KESO_zizid1.Sav", fresh.data(), fresh.size()));
+  EXPECT_EQ(entries_of("Saves"), std::vector<std::string>{"keso_zizid1.sav"});
+  EXPECT_EQ(contents("Saves/keso_zizid1.sav"), fresh);
+  struct stat st;
+  ASSERT_EQ(::stat("Saves/keso_zizid1.sav", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// Failures report false and leave the old file and its directory as they were: a write cut
+// off halfway (the file-size limit, in a child process), a target that is a directory, a
+// directory that does not exist.
+TEST(File, WriteWholeFileThatFailsKeepsTheOldFile) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  const std::vector<uint8_t> old = pattern(4096, 1), fresh = pattern(65536, 2);
+  ASSERT_TRUE(write_whole_file("X.SAV", old.data(), old.size()));
+  std::filesystem::create_directories("Taken.SAV");
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The limit makes the write fail with EFBIG once 32 KB of the new file are written.
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {32768, 32768};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(write_whole_file("x.sav", fresh.data(), fresh.size()) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "the cut write reports its failure";
+
+  EXPECT_FALSE(write_whole_file("taken.sav", fresh.data(), fresh.size()));
+  EXPECT_FALSE(write_whole_file("Missing\\X.SAV", fresh.data(), fresh.size()));
+  EXPECT_EQ(contents("X.SAV"), old);
+  EXPECT_TRUE(std::filesystem::is_empty("Taken.SAV"));
+  EXPECT_EQ(entries_of("."), (std::vector<std::string>{"Taken.SAV", "X.SAV"}));
+}
+
+// A writer killed at any moment leaves the old or the new file whole: a child writes two
+// contents in turn until it is killed, at 100 moments drawn from a fixed seed.
+TEST(File, WriteWholeFileKilledLeavesTheOldOrTheNewFile) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  const std::vector<uint8_t> a = pattern(20000, 3), b = pattern(90000, 4);
+  ASSERT_TRUE(write_whole_file("Q.SAV", a.data(), a.size()));
+  std::mt19937 rng(19);
+  int saw_a = 0, saw_b = 0;
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      const char go = 1;
+      if (::write(ready[1], &go, 1) != 1) ::_exit(2);
+      for (int i = 0;; ++i) {
+        const std::vector<uint8_t>& next = i % 2 ? a : b;
+        if (!write_whole_file("Q.SAV", next.data(), next.size())) ::_exit(1);
+      }
+    }
+    ::close(ready[1]);
+    char go = 0;
+    EXPECT_EQ(::read(ready[0], &go, 1), 1);
+    ::close(ready[0]);
+    // Not a wait for anything: the pause only picks the moment of the kill.
+    const struct timespec pause = {0, long(rng() % 4000) * 1000};
+    ::nanosleep(&pause, nullptr);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own: " << status;
+    const std::vector<uint8_t> now = contents("Q.SAV");
+    ASSERT_TRUE(now == a || now == b) << "a file of " << now.size() << " bytes";
+    (now == a ? saw_a : saw_b)++;
+  }
+  // Both contents were seen, so the kills did land during the writes.
+  EXPECT_GT(saw_a, 0);
+  EXPECT_GT(saw_b, 0);
 }
 
 TEST(File, DosDatePacksLocalTime) {
