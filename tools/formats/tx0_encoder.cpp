@@ -37,6 +37,10 @@ void consider(Match& best, const Match& m) {
 // The longest copy that can produce the bytes at i, the cheapest among equals.
 Match best_match(const uint8_t* data, size_t n, size_t p, size_t i) {
   Match best;
+  // A copy of every byte that one instruction can take, at the lowest cost such a copy can
+  // have, cannot be bettered: flat areas stop searching at their first candidate.
+  const size_t limit = std::min(kMaxCount, n - i);
+  auto unbeatable = [&] { return best.length == limit && best.cost == (limit <= 8 ? 1u : 2u); };
   for (size_t d = 1; d <= 32 && d <= i; ++d) {
     Match m;
     m.length = match_length(data, n, i, i - d);
@@ -56,6 +60,7 @@ Match best_match(const uint8_t* data, size_t n, size_t p, size_t i) {
       m.cost = 3;
     }
     consider(best, m);
+    if (unbeatable()) return best;
   }
   for (size_t up = 1; up <= 2; ++up) {
     const size_t back = up * p;
@@ -76,6 +81,7 @@ Match best_match(const uint8_t* data, size_t n, size_t p, size_t i) {
         m.cost = 2;
       }
       consider(best, m);
+      if (unbeatable()) return best;
     }
   }
   return best;

@@ -1,0 +1,48 @@
+#pragma once
+// Where the sample game puts its pictures on the 800 × 600 screen, and the few colours that
+// identify them. The generator draws with these; the sample's playthrough test looks for
+// them on the screens the engine composes.
+#include <cstdint>
+
+namespace demo {
+
+struct Box {
+  int x, y, w, h;
+  int CentreX() const { return x + w / 2; }
+  int CentreY() const { return y + h / 2; }
+};
+
+constexpr int kScreenW = 800, kScreenH = 600;
+
+// The framed window "イベント": "DATA\MainWin.bmp" placed by the shell at (0, 450). Its body
+// is opaque; text starts 12, 26 inside it.
+constexpr Box kWindow{0, 450, 800, 150};
+constexpr uint8_t kWindowBody[3] = {22, 30, 70};  // R, G, B
+// Text lines of the framed window: 24-pixel glyphs, line pitch 28 from y 476.
+constexpr Box kWindowText{12, 476, 625, 112};
+
+// The title picture (the base of the title menu) and its two buttons.
+constexpr uint8_t kTitleTop[3] = {28, 22, 84};      // sky colour of its top row
+constexpr Box kTitleStart{300, 380, 200, 44};       // item "START"
+constexpr Box kTitleEnd{300, 440, 200, 44};         // item "END"
+constexpr Box kTitleName{150, 150, 500, 110};       // the title text's area
+
+// Name plates ("NAMES"): unit 0 marks the plate's area above the window.
+constexpr Box kPlate{16, 404, 200, 40};
+constexpr uint8_t kPlateMina[3] = {236, 120, 160};  // plate colour of "ミナ"
+constexpr uint8_t kPlateRen[3] = {90, 150, 230};    // plate colour of "レン"
+// The face "FACE\mina.bmp", at its own position, above the window on the right.
+constexpr Box kFace{628, 286, 160, 160};
+constexpr uint8_t kFaceMina[3] = {250, 214, 186};   // the face's skin at its centre
+
+// The two choice buttons of the town scene (image sets with a focused and a normal unit).
+constexpr Box kChoiceLeft{250, 170, 300, 56};
+constexpr Box kChoiceRight{250, 250, 300, 56};
+
+// A place that no button, link word, plate or face ever covers: clicks there only advance.
+constexpr int kNeutralX = 785, kNeutralY = 15;
+
+// The frameless page "ノベル": text from (55, 41), 28 pixels a column.
+constexpr Box kNovelText{55, 41, 700, 300};
+
+}  // namespace demo
