@@ -113,6 +113,17 @@ enum Transition : int32_t {
   kTransRuleSoftAbove = 63,
 };
 
+// Screen effects of '*' records; no other number is an effect.
+enum Effect : int32_t {
+  kEffectQuake = 0,
+  kEffectNegative = 1,
+  kEffectRestore = 2,
+  kEffectWhiteFlash = 3,
+  kEffectRedFlash = 4,
+  kEffectBlueFlash = 5,
+  kEffectMosaicPulse = 6,
+};
+
 // Strip wipes copy boxes of the new picture straight onto the screen, and request no redraw
 // in their finishing frame; the flying-layer transitions move the top layer on its own.
 constexpr bool is_strip_wipe(int32_t n) {

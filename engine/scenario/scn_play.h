@@ -700,6 +700,9 @@ class TScnPlay {
   bool StripFrame();
   bool FlyingLayerFrame();
 
+  // Screen effects.
+  void EndEffect();
+
   WindowSlot run_window_;          // the dispatcher's window for the current run of records
   int32_t step_records_ = 0;       // records run in the current step, across re-runs
   bool cap_reported_ = false;      // the record cap tripped in the previous step

@@ -62,7 +62,7 @@ TEST(ScnDispatch, OpcodeTable) {
       {"speaker \"a\" \"b\"", C, -1, "(none)", E, 1, "(none)"},
       {"msg 1\nspeaker \"a\" \"b\"", C, -1, "%【a】", E, 1, "(none)"},
       {"title \"T\"", C, -1, "(none)", C, -1, "(none)"},
-      {"effect 3", E, 1, "(none)", C, -1, "(none)"},
+      {"effect 3", E, 17, "(none)", C, -1, "(none)"},  // fast-forward drops it
       {".else", C, -1, "(none)", C, -1, "(none)"},
       {".endif", R, 1, "(none)", R, 1, "(none)"},
       {".39 00 00", R, 1, "(none)", R, 1, "(none)"},
