@@ -75,6 +75,11 @@ void TScnPlay::ForgetImageSet(TMBF* set) {
       if (layout->PlateUnit && in_set(layout->PlateUnit)) layout->PlateUnit = nullptr;
   for (const auto& button : ButtonList)
     if (button->ImageSet == set) button->ImageSet = nullptr;
+  if (WipeUnit && set) {
+    bool inside = set->Base.get() == WipeUnit;
+    for (const tagUNITCASH& entry : set->Entries) inside = inside || entry.Unit.get() == WipeUnit;
+    if (inside) WipeUnit = nullptr;
+  }
 }
 
 void TScnPlay::Stop() {

@@ -323,7 +323,7 @@ class TScnPlay {
   int32_t TransAux = 0, TransAuxStep = 0;  // alpha, block size or wave amplitude
   int32_t TransDivisor = 0;
   int32_t TransTopLayer = 0;  // the layer that transitions 23 and 24 move
-  int32_t WipePos = 0;
+  int32_t WipePos = 0;  // also the column that the part wipe-in has reached
   int32_t OffsetTable[256] = {};  // row offsets of the waving and jittering fades
 
   // ===== Switches.
@@ -387,6 +387,10 @@ class TScnPlay {
   std::vector<uint8_t> MovieData;
   std::vector<uint8_t> MoviePixels;
   uint32_t MovieClock = 0;
+
+  // ===== Part wipe-in (scn_parts.cpp).
+  TDIBUnit* WipeUnit = nullptr;  // a unit of a registered image set
+  char WipeMode = 0;             // 'H' from the left
 
   // ===== The sound library (bound by the host).
   ScnSoundTable Sound;
@@ -702,6 +706,12 @@ class TScnPlay {
 
   // Screen effects.
   void EndEffect();
+
+  // Parts.
+  void AddPartRecord(std::string_view set, std::string_view item, int16_t kind);
+  void DoPatternPart(const std::string& operand, bool erase);
+  void DoAnimationPart(char mode, const std::string& operand, bool erase);
+  void DoUnitPart(char mode, const std::string& operand, bool erase);
 
   WindowSlot run_window_;          // the dispatcher's window for the current run of records
   int32_t step_records_ = 0;       // records run in the current step, across re-runs
