@@ -377,15 +377,17 @@ class TScnPlay {
   uint8_t ScenarioSeen[kSeenEntries] = {};
   uint8_t ReadText[kReadTextBytes] = {};
 
-  // ===== Movie state.
+  // ===== Movie state (scn_movie.cpp).
   std::string MovieName;
-  int32_t MovieFrame = 0;
+  int32_t MovieFrame = 0;  // the frame waiting in MoviePixels
   bool MovieLoop = false;
   std::vector<uint8_t> MovieHeader;
-  int32_t MovieBase = 0;
+  int MovieHandle = -1;    // the data archive's handle while a frame is read, else -1
+  int32_t MovieBase = 0;   // the entry's first byte in the archive
   int32_t MovieWidth = 0, MovieHeight = 0, MovieStride = 0;
-  std::vector<uint8_t> MovieData;
-  std::vector<uint8_t> MoviePixels;
+  std::vector<uint8_t> MovieData;    // one compressed frame
+  std::vector<uint8_t> MoviePixels;  // the decoded frame to paint next
+  std::vector<uint8_t> MovieDecode;  // a frame being decoded, swapped in when it decodes
   uint32_t MovieClock = 0;
 
   // ===== Part wipe-in (scn_parts.cpp).
@@ -671,9 +673,12 @@ class TScnPlay {
   void PlaceCornerCursor();  // near the screen's bottom-right corner
   TBal* FindCursorSprite();  // the "CURSOR" sprite file, loaded when not registered yet
 
-  // ----- Movies (scn_movie.cpp).
+  // ----- Movies (scn_movie.cpp). A TX0 movie of the data archive plays into "Bg" and the
+  // screen in wait state 16; index 255 of its frames is transparent.
+  void PlayMovie(const std::string& name, char mode);  // mode 'L' loops
   void MovieStep();
-  void StopMovie();          // the TX0 movie, with its buffers
+  void StopMovie();  // frees the frame buffers; wait state 1
+  void PaintMovieFrame(TDIBUnit* unit);
   bool MoviePlaying();       // the compositor's movie
 
   // ----- Seen tables (scn_seen.cpp).
@@ -712,6 +717,9 @@ class TScnPlay {
   void DoPatternPart(const std::string& operand, bool erase);
   void DoAnimationPart(char mode, const std::string& operand, bool erase);
   void DoUnitPart(char mode, const std::string& operand, bool erase);
+
+  // Movies.
+  bool ReadMovieFrame(TArcLoad& arc, int32_t frame);  // into MoviePixels; false keeps it
 
   WindowSlot run_window_;          // the dispatcher's window for the current run of records
   int32_t step_records_ = 0;       // records run in the current step, across re-runs

@@ -183,6 +183,24 @@ TEST(ScnStep, HostWaitWithoutAMovieOnlyGoesBackToRunning) {
   EXPECT_EQ(f.events, std::vector<int32_t>{1});
 }
 
+// The wipe, movie and effect waits end by themselves when there is nothing to run (a save
+// restored in one of them, a player without a compositor): the script goes on a step later.
+TEST(ScnStep, WaitsWithNothingToRunEnd) {
+  for (int32_t state : {TScnPlay::kWaitWipe, TScnPlay::kWaitMovie, TScnPlay::kWaitEffect}) {
+    SCOPED_TRACE(state);
+    ScnFixture f("file \"t\"\nevent 1\nwait 100\n");
+    f.CollectEvents();
+    f.Load("t");
+    f.player.ResumeState = TScnPlay::kWaitRun;
+    f.player.WaitState = state;
+    f.Frame();
+    EXPECT_EQ(f.player.WaitState, TScnPlay::kWaitRun);
+    EXPECT_TRUE(f.events.empty());
+    f.Frame();
+    EXPECT_EQ(f.events, std::vector<int32_t>{1});
+  }
+}
+
 TEST(ScnStep, TheEndPausesThePlayerOnce) {
   ScnFixture f("file \"t\"\nreturn\nevent 1\n");
   f.RecordAll();
