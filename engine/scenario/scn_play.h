@@ -688,6 +688,10 @@ class TScnPlay {
   int32_t ScenarioIndex(const std::string& name);
   bool IsScenarioSeen(const std::string& name);
   bool IsCGSeen(const std::string& name);
+  // The script menu's items whose names are no seen picture, or no seen scenario file, are
+  // disabled.
+  void DisableUnseenCGItems();
+  void DisableUnseenScenarioItems();
 
   // ----- Helpers.
   // Every hook is fired through a copy (a handler may clear its own hook); an empty hook does

@@ -1,6 +1,7 @@
 // The picture-seen and scenario-seen tables: one marker byte per archive entry, a checksum of
 // the entry's index and name, so that a table kept for one archive does not report the
 // entries of another as seen.
+#include "engine/presentation/menu/menu_man.h"
 #include "engine/scenario/scn_play.h"
 #include "platform/cp932.h"
 
@@ -48,4 +49,16 @@ bool TScnPlay::IsScenarioSeen(const std::string& name) {
 
 bool TScnPlay::IsCGSeen(const std::string& name) {
   return marked(CGSeen, find_index(ImageArchive.get(), name), platform::ansi_upper_case(name));
+}
+
+void TScnPlay::DisableUnseenCGItems() {
+  if (!ScriptMenu) return;
+  for (int32_t i = 0; i < ScriptMenu->GetItemCount(); ++i)
+    if (!IsCGSeen(ScriptMenu->GetItemName(i))) ScriptMenu->SetItemEnabled(i, false);
+}
+
+void TScnPlay::DisableUnseenScenarioItems() {
+  if (!ScriptMenu) return;
+  for (int32_t i = 0; i < ScriptMenu->GetItemCount(); ++i)
+    if (!IsScenarioSeen(ScriptMenu->GetItemName(i))) ScriptMenu->SetItemEnabled(i, false);
 }
