@@ -2,6 +2,7 @@
 // pulse on the picture of "Bg" and the screen, one frame per step in wait state 17, with the
 // message window hidden. Unlike a transition it composes no layers.
 #include <algorithm>
+#include <iterator>
 
 #include "engine/presentation/compositor/dib_box.h"
 #include "engine/scenario/scn_opcodes.h"

@@ -28,12 +28,12 @@ const std::string kLongUnit(70, 'L');  // longer than a part record's name field
 
 // Units of the image set "menu": 10 x 6 pictures, each of its own colour, at image positions
 // on picture A; "wide" is 40 x 4, its blue byte the column + 1.
-struct UnitSpec {
+struct UnitPlace {
   std::string name;
   int x, y;
 };
-std::vector<UnitSpec> menu_units() {
-  std::vector<UnitSpec> u = {{"ok", 100, 50}, {"ok2", 300, 50}, {kLongUnit, 500, 50}};
+std::vector<UnitPlace> menu_units() {
+  std::vector<UnitPlace> u = {{"ok", 100, 50}, {"ok2", 300, 50}, {kLongUnit, 500, 50}};
   for (int k = 0; k < 22; ++k) u.push_back({"u" + std::to_string(k), 20 * k, 400});
   return u;
 }
@@ -63,7 +63,7 @@ class PartsFixture {
   explicit PartsFixture(const std::string& body = "")
       : t("file \"t\"\nlayer 0 0 0 \"BG\\\\A\"\nshow 0\n" + body + "event 1\nwait 1000\n") {
     tools::MbfWriter menu, two_dots;
-    const std::vector<UnitSpec> units = menu_units();
+    const std::vector<UnitPlace> units = menu_units();
     for (size_t i = 0; i < units.size(); ++i) {
       const uint8_t c = unit_colour(i);
       menu.Add(units[i].name, scn_test::picture(10, 6, 24, int16_t(units[i].x), int16_t(units[i].y),
@@ -129,7 +129,7 @@ class PartsFixture {
 
   // Whether the unit's picture, or else picture A, is on the screen at the unit's corners.
   bool Shows(const std::string& name, uint8_t colour) {
-    for (const UnitSpec& u : menu_units())
+    for (const UnitPlace& u : menu_units())
       if (u.name == name) return pixel(screen(), u.x, u.y)[0] == colour && pixel(screen(), u.x + 9, u.y + 5)[0] == colour;
     return false;
   }
@@ -183,7 +183,7 @@ TEST(ScnParts, ImageSetUnits) {
       EXPECT_EQ(p.WaitState, TScnPlay::kWaitRun);
     }
     EXPECT_EQ(f.Records(), c.records);
-    const std::vector<UnitSpec> units = menu_units();
+    const std::vector<UnitPlace> units = menu_units();
     for (size_t i = 0; i < units.size(); ++i) {
       for (const std::string& s : c.shown)
         if (s == units[i].name) {
@@ -226,7 +226,7 @@ TEST(ScnParts, SplitsAtTheLastDotAndTakesBackOnlyUnits) {
 TEST(ScnParts, TheListHolds21Parts) {
   PartsFixture f;
   TScnPlay& p = f.player();
-  const std::vector<UnitSpec> units = menu_units();
+  const std::vector<UnitPlace> units = menu_units();
   for (int k = 0; k < 22; ++k) f.Part('M', 0, "menu.u" + std::to_string(k));
   EXPECT_EQ(p.State.PartCount(), 21);
   EXPECT_EQ(p.State.Part(20).ItemName(), "u20");
