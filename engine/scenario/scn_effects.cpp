@@ -110,7 +110,7 @@ void TScnPlay::EffectStep() {
 void TScnPlay::EndEffect() {
   WindowShown = false;
   WaitState = ResumeState;
-  if (auto hook = OnWindowShow) hook(false);  // a copy: the handler may clear its hook
+  Fire(OnWindowShow, false);
   UpdateHover(MouseX, MouseY);
   RedrawRequest = true;
 }

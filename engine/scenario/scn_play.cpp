@@ -75,11 +75,8 @@ void TScnPlay::ForgetImageSet(TMBF* set) {
       if (layout->PlateUnit && in_set(layout->PlateUnit)) layout->PlateUnit = nullptr;
   for (const auto& button : ButtonList)
     if (button->ImageSet == set) button->ImageSet = nullptr;
-  if (WipeUnit && set) {
-    bool inside = set->Base.get() == WipeUnit;
-    for (const tagUNITCASH& entry : set->Entries) inside = inside || entry.Unit.get() == WipeUnit;
-    if (inside) WipeUnit = nullptr;
-  }
+  // So is a unit being wiped in.
+  if (WipeUnit && in_set(WipeUnit)) WipeUnit = nullptr;
 }
 
 void TScnPlay::Stop() {
