@@ -42,12 +42,9 @@ void TScnPlay::KeyDown(int32_t key, uint32_t) {
   if (!Running || HistoryOpen) return;
   if (key == platform::kKeyControl) {
     if (WindowHiddenByUser) return;
-    if (!(SkipReadLimit && SkipRead && !AlreadyRead)) {
-      StopVoiceLine();
-      SetSkip(true);
-      NotifyWindowChange();
-    }
-    if (WaitState == kWaitClick || WaitState == kWaitPage || WaitState == kWaitCornerPage) Advance();
+    // The wait is passed over only when the skip was allowed.
+    if (CtrlSkipOn() && (WaitState == kWaitClick || WaitState == kWaitPage || WaitState == kWaitCornerPage))
+      Advance();
     return;
   }
   if (WaitState == kWaitChoice) {
@@ -60,9 +57,7 @@ void TScnPlay::KeyDown(int32_t key, uint32_t) {
 }
 
 void TScnPlay::KeyUp(int32_t key, uint32_t) {
-  if (key != platform::kKeyControl || !Running) return;
-  SetSkip(false);
-  NotifyWindowChange();
+  if (key == platform::kKeyControl && Running) CtrlSkipOff();
 }
 
 void TScnPlay::ProcessClick() {
@@ -110,6 +105,9 @@ void TScnPlay::ProcessClick() {
     }
   }
   if (WaitState == kWaitTransition || WaitState == kWaitEffect) return;
+  // The script menus' own hooks do the rest.
+  if (ScriptMenu) ScriptMenu->MouseDown(this, button, shift, x, y);
+  if (SubMenu) SubMenu->MouseDown(this, button, shift, x, y);
   if (button == platform::kMouseLeft) {
     if (WindowHiddenByUser) {
       ToggleWindow();
@@ -171,6 +169,12 @@ void TScnPlay::ProcessMove() {
     }
     return;
   }
+  if (WindowMenu && WindowShown) WindowMenu->MouseMove(this, shift, x, y);
+  if (ScriptMenu && ScriptMenu->MouseMove(this, shift, x, y)) {
+    RedrawRequest = true;
+    if (SubMenu) SubMenu->Paint();
+  }
+  if (SubMenu && SubMenu->MouseMove(this, shift, x, y)) RedrawRequest = true;
   UpdateHover(x, y);
 }
 

@@ -1,4 +1,7 @@
 // The script menus and the window-button menu.
+#include <string>
+
+#include "engine/presentation/compositor/dib_box.h"
 #include "engine/presentation/menu/menu_man.h"
 #include "engine/scenario/scn_play.h"
 
@@ -29,11 +32,42 @@ void TScnPlay::DeleteScriptMenus() {
   SubMenu.reset();
 }
 
-void TScnPlay::PaintScriptMenus() {}
+void TScnPlay::PaintScriptMenus() {
+  if (ScriptMenu) ScriptMenu->Paint();
+  if (SubMenu) SubMenu->Paint();
+}
 
-void TScnPlay::SetWindowMenuSkip(bool) {}
+void TScnPlay::MenuSelect(void*, int32_t) {
+  if (ScriptMenu) JumpFromMenu(ScriptMenu->ResultName);
+}
 
-void TScnPlay::DisableWindowMenu() {}
+void TScnPlay::SubMenuSelect(void*, int32_t) {
+  if (!SubMenu) return;
+  if (Box && BgUnit) Box->CopyUnit(BgUnit, nullptr);
+  JumpFromMenu(SubMenu->ResultName);
+}
+
+// The chosen item's name is the label to go on at: an item name, "CANCEL" after a cancel,
+// "all" for a menu without items.
+void TScnPlay::JumpFromMenu(std::string target) {
+  Jump(target);
+  WaitState = kWaitAdvance;
+  Advance();
+}
+
+void TScnPlay::MenuFocus(void*, int32_t) { Fire(OnCommand, "MenuFocus"); }
+
+void TScnPlay::MenuUnFocus(void*, int32_t) { Fire(OnCommand, "MenuUnFocus"); }
+
+void TScnPlay::MenuFree(TMenuMan*) { Fire(OnCommand, "MenuClose"); }
+
+void TScnPlay::SetWindowMenuSkip(bool checked) {
+  if (WindowMenu) WindowMenu->SetItemChecked(WindowMenu->FindItem("SKIP"), checked);
+}
+
+void TScnPlay::DisableWindowMenu() {
+  if (WindowMenu) WindowMenu->SetEnabled(false);
+}
 
 void TScnPlay::ShowWindowMenu() {
   if (!WindowMenu) return;

@@ -556,6 +556,10 @@ class TScnPlay {
 
   // ----- Skip, auto mode and speeds (scn_skip.cpp).
   void SetSkip(bool on);
+  // Ctrl held and released. Over unread text, with read-text skip limited to read text,
+  // Ctrl does nothing at all: false.
+  bool CtrlSkipOn();
+  void CtrlSkipOff();
   void SetSkipRead(bool on);
   void SetAutoMode(bool on);
   void SetTextSpeed(int32_t v);
@@ -623,9 +627,16 @@ class TScnPlay {
   void MenuSound(void* Sender, int32_t code);
   void PaintScriptMenus();
   void DeleteScriptMenus();
-  void SetWindowMenuSkip(bool checked);
+  void SetWindowMenuSkip(bool checked);  // the "SKIP" item of the window-button menu
   void DisableWindowMenu();
   void ShowWindowMenu();  // enabled and painted with the main window
+  // The hooks of the script menus ('.'20 and '.'22 install them): a selection jumps to the
+  // chosen item's name and runs on; focus, unfocus and deletion are told to the host.
+  void MenuSelect(void* Sender, int32_t index);
+  void SubMenuSelect(void* Sender, int32_t index);
+  void MenuFocus(void* Sender, int32_t index);
+  void MenuUnFocus(void* Sender, int32_t index);
+  void MenuFree(TMenuMan* menu);
 
   // ----- CG layers (scn_layers.cpp). Layers 0..7 are pictures, 10 the effect layer (its
   // record is LayerInfo 8); 8, 9 and every other number have no slot.
@@ -734,5 +745,8 @@ class TScnPlay {
   void DrawImageSetButton(tagSBUTTON& button, int32_t unit);  // unit 0 focused, 1 normal
   void FocusStep(int direction);                               // FocusNext and FocusPrev
   void RemoveButtonRecord(int index);
+
+  // Script menus.
+  void JumpFromMenu(std::string target);
   int32_t written_cell_ = -1;  // the cell the highlighted register button wrote last
 };

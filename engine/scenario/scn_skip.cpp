@@ -18,6 +18,19 @@ void TScnPlay::SetSkip(bool on) {
   }
 }
 
+bool TScnPlay::CtrlSkipOn() {
+  if (SkipReadLimit && SkipRead && !AlreadyRead) return false;
+  StopVoiceLine();
+  SetSkip(true);
+  NotifyWindowChange();
+  return true;
+}
+
+void TScnPlay::CtrlSkipOff() {
+  SetSkip(false);
+  NotifyWindowChange();
+}
+
 void TScnPlay::SetSkipRead(bool on) {
   SkipRead = on;
   if (!on || SkipReadLimit) return;
