@@ -159,8 +159,11 @@ void TScnPlay::ProcessMove() {
   const uint32_t shift = MouseShift;
   const int32_t x = MouseX, y = MouseY;
   if (HistoryOpen) {
+    const int32_t top = HistoryTop();
     if (ScrollBarMenu && ScrollBarMenu->MouseMove(nullptr, shift, x, y)) {
-      if (ScrollBarMenu->GetItemDirty(kScrollBarKnob)) DrawHistory();
+      // A dragged knob shows the entries it points at. Its dirty mark alone does not tell: a
+      // move that also takes the focus off the knob repaints the menu, which clears the mark.
+      if (ScrollBarMenu->GetItemDirty(kScrollBarKnob) || HistoryTop() != top) DrawHistory();
       ScrollBarMenu->Paint();
       RedrawRequest = true;
     } else if (UpdateVoiceHotSpots(x, y)) {

@@ -12,7 +12,7 @@
 //   scn_text.cpp      typing of text lines, Advance and Resume, link words
 //   scn_window.cpp    message-window slots and pages
 //   scn_speaker.cpp   speaker records, name plates and faces
-//   scn_history.cpp   the history ring
+//   scn_history.cpp   the history ring and its view
 //   scn_skip.cpp      skip, auto mode, speeds
 //   scn_sound.cpp     sound cues through the sound table
 //   scn_buttons.cpp   buttons, choices, register buttons, waits, host commands
@@ -100,6 +100,14 @@ enum : int32_t {
   kButtonAnimation = 2,  // a running animation: modes 0 idle, 1 focused, 2 pressed
   kButtonRegister = 3,   // writes the hit cell of a sprite pattern into a register
   kButtonImageSet = 4,   // units 1 normal and 0 focused of an image set
+};
+
+// The band of a voiced speaker's lines in the history view, which replays the voice.
+struct VoiceHotSpot {
+  int32_t Index = 0;
+  int32_t State = 0;  // 0 open (its bottom not known yet), 1 drawn, 2 highlighted
+  int32_t X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;  // screen pixels; x1 and y1 excluded
+  const uint8_t* Voice = nullptr;          // the 20-byte voice record inside the speaker entry
 };
 
 // One clickable word of the drawn text; a point hits when strictly inside.
@@ -335,6 +343,13 @@ class TScnPlay {
   std::vector<uint8_t> HistoryBuffer;  // kHistoryLines entries of kHistoryLineSize bytes
   int32_t HistoryWrite = 0;
   int32_t HistoryCount = 0;
+  // The view: the layout "History" over the dimmed picture, with the scroll bar (item 2 a
+  // vertical slider whose value is the top entry shown).
+  static constexpr int kVoiceHotSpots = 32;
+  tagTXTLAYOUT* HistoryLayout = nullptr;
+  VoiceHotSpot VoiceHotSpots[kVoiceHotSpots] = {};
+  int32_t HotSpotCount = 0;
+  int32_t FocusedHotSpot = -1;
 
   // ===== Archives (owned; the host stores them before the first step).
   std::unique_ptr<TArcLoad> ScbArchive;
@@ -545,14 +560,28 @@ class TScnPlay {
   std::string_view HistoryText(int32_t index) const;  // the entry's text, bounded
   int32_t HistoryHeld() const;  // HistoryCount kept to 0..256 (it may come from a save)
   uint8_t* NextHistoryEntry();  // zeroed, with the counters advanced
-  // The view, for the input family: closing it, drawing it at the scroll bar's value, its
-  // hover test (true when an outline changed) and the replay of the voice under the pointer
-  // (false when none is).
-  static constexpr int32_t kScrollBarKnob = 2;  // the scroll bar's slider item
+  // The host's: the scroll bar from the image set at path in DataArchive (once at start-up,
+  // with "Data\VscrBar.mbf"); opening or closing the view; the mouse wheel.
+  void LoadScrollBar(const std::string& path);
+  void ToggleHistory();
+  void WheelUp();
+  void WheelDown();  // outside the view: Advance
+  void OpenHistory();
+  // Also what a right click in the view does.
   void CloseHistory();
   void DrawHistory();
+  void ScrollBarSelect(void* Sender, int32_t index);
+  static constexpr int32_t kScrollBarKnob = 2;  // the scroll bar's slider item
+  // The view's hover test for the pointer at (x, y): true when an outline was drawn again.
   bool UpdateVoiceHotSpots(int32_t x, int32_t y);
+  // A click in the view that the scroll bar did not take: the voice of the band under the
+  // pointer is played again; false when there is none.
   bool ReplayHistoryVoice();
+  // The top entry shown and its range: the scroll bar's slider, or the player's own value
+  // when the scroll bar has none.
+  int32_t HistoryTop() const;
+  void SetHistoryTop(int32_t top);
+  void SetHistoryRange(int32_t max);
 
   // ----- Skip, auto mode and speeds (scn_skip.cpp).
   void SetSkip(bool on);
@@ -737,6 +766,7 @@ class TScnPlay {
   bool ReadMovieFrame(TArcLoad& arc, int32_t frame);  // into MoviePixels; false keeps it
 
   WindowSlot run_window_;          // the dispatcher's window for the current run of records
+  int32_t history_top_ = 0, history_top_max_ = 0;  // without a slider in the scroll bar
   int32_t step_records_ = 0;       // records run in the current step, across re-runs
   bool cap_reported_ = false;      // the record cap tripped in the previous step
   int32_t last_action_state_ = -1; // the state whose action the step machine ran last

@@ -128,6 +128,8 @@ bool FrameDump::Open(const FrameDumpSettings& s, std::string& error) {
     box_->LoadBal(p.DataArchive->Handle, "CURSOR");
     p.DataArchive->DetachHandle();
   }
+  // The history's scroll bar, as the start-up loads it (here only when the archive has it).
+  if (p.DataArchive->FindIndex("Data\\VscrBar.mbf") >= 0) p.LoadScrollBar("Data\\VscrBar.mbf");
   auto_mode_ = s.auto_mode;
   return true;
 }
@@ -156,6 +158,15 @@ void FrameDump::Deliver(const FrameInput& in) {
       break;
     case FrameInput::kKeyUp:
       p.KeyUp(in.key, 0);
+      break;
+    case FrameInput::kHistory:
+      p.ToggleHistory();
+      break;
+    case FrameInput::kWheelUp:
+      p.WheelUp();
+      break;
+    case FrameInput::kWheelDown:
+      p.WheelDown();
       break;
   }
 }
@@ -244,6 +255,8 @@ const char kFrameDumpUsage[] =
     "  --click F:X,Y     left click before frame F; --rclick the same with the right button\n"
     "  --move F:X,Y      pointer move before frame F\n"
     "  --key F:CODE      key press before frame F (13 Enter, 17 Ctrl, 32 Space); --keyup\n"
+    "  --history F       the history button before frame F (opens or closes the view)\n"
+    "  --wheelup F       one notch of the mouse wheel before frame F; --wheeldown\n"
     "  --dump F[,F...]   write the screen after these frames (0: after the start)\n"
     "  --every N         write the screen after every N-th frame\n"
     "  --out PATTERN     output files, %04d standing for the frame (default frame%04d.png)\n"
@@ -314,6 +327,10 @@ bool ParseFrameDumpArgs(const std::vector<std::string>& args, FrameDumpRun& run,
     } else if (a == "--key" || a == "--keyup") {
       in.kind = a == "--key" ? FrameInput::kKeyDown : FrameInput::kKeyUp;
       ok = parse_event(v, in, false);
+      if (ok) run.inputs.push_back(in);
+    } else if (a == "--history" || a == "--wheelup" || a == "--wheeldown") {
+      in.kind = a == "--history" ? FrameInput::kHistory : a == "--wheelup" ? FrameInput::kWheelUp : FrameInput::kWheelDown;
+      ok = parse_int(v, in.frame) && in.frame >= 1;
       if (ok) run.inputs.push_back(in);
     } else if (a == "--dump") {
       size_t start = 0;

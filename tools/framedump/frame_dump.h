@@ -19,7 +19,9 @@ namespace tools {
 
 // One scripted input, delivered before the step of its frame (frames count from 1).
 struct FrameInput {
-  enum Kind { kLeftClick, kRightClick, kMove, kKeyDown, kKeyUp };
+  // kHistory is the host's history button (open or close the view); the wheel kinds turn
+  // the mouse wheel one notch.
+  enum Kind { kLeftClick, kRightClick, kMove, kKeyDown, kKeyUp, kHistory, kWheelUp, kWheelDown };
   Kind kind = kLeftClick;
   int32_t frame = 1;
   int32_t x = 0, y = 0;  // clicks and moves, in screen pixels

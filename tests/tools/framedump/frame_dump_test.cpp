@@ -167,6 +167,9 @@ TEST(FrameDump, Arguments) {
       {{"--scb", "a.scb", "--dump", "1,x"}, false},
       {{"--scb", "a.scb", "--frames"}, false},
       {{"--scb", "a.scb", "--bogus", "1"}, false},
+      {{"--scb", "a.scb", "--history", "2", "--wheelup", "3", "--wheeldown", "4"}, true},
+      {{"--scb", "a.scb", "--history", "0"}, false},
+      {{"--scb", "a.scb", "--wheeldown", "x"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
