@@ -111,6 +111,7 @@ std::vector<uint8_t> data_archive() {
   w.Add("", "ITEMS.mbf", items_set());
   w.Add("SE", "bell.wav", bell_effect());
   w.Add("FACE", "mina.bmp", face_picture().Record32(true, kFace.x, kFace.y));
+  w.Add("DATA", "stars.tx0", star_movie());
   w.Add("PAnm", "sparkle.bal", sparkle_sprites());
   return w.Build();
 }

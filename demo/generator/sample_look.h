@@ -18,8 +18,10 @@ constexpr int kScreenW = 800, kScreenH = 600;
 // is opaque; text starts 12, 26 inside it.
 constexpr Box kWindow{0, 450, 800, 150};
 constexpr uint8_t kWindowBody[3] = {22, 30, 70};  // R, G, B
-// Text lines of the framed window: 24-pixel glyphs, line pitch 28 from y 476.
+// Text lines of the framed window: 24-pixel glyphs from y 476, a line every 28 pixels (the
+// shell's layout: the font's size and 4 pixels between lines).
 constexpr Box kWindowText{12, 476, 625, 112};
+constexpr int kWindowLinePitch = 28;
 
 // The title picture (the base of the title menu) and its two buttons.
 constexpr uint8_t kTitleTop[3] = {28, 22, 84};      // sky colour of its top row
@@ -42,7 +44,9 @@ constexpr Box kChoiceRight{250, 250, 300, 56};
 // A place that no button, link word, plate or face ever covers: clicks there only advance.
 constexpr int kNeutralX = 785, kNeutralY = 15;
 
-// The frameless page "ノベル": text from (55, 41), 28 pixels a column.
-constexpr Box kNovelText{55, 41, 700, 300};
+// The frameless page "ノベル": text from (55, 41), 28 pixels a column and 26 a line (the
+// font's size and 2 pixels between lines).
+constexpr Box kNovelText{55, 41, 700, 520};
+constexpr int kNovelLinePitch = 26;
 
 }  // namespace demo

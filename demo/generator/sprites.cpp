@@ -4,6 +4,7 @@
 
 #include "demo/generator/canvas.h"
 #include "tools/formats/bal_writer.h"
+#include "tools/formats/tx0_movie_writer.h"
 
 namespace demo {
 
@@ -90,6 +91,31 @@ std::vector<uint8_t> sparkle_sprites() {
   frames.push_back(bal_frame(tools::kBalErase, 0, 1));
   frames.push_back(bal_frame(tools::kBalStop, 0, 0));
   w.Animation("twinkle", frames);
+  return w.Build();
+}
+
+std::vector<uint8_t> star_movie() {
+  tools::Tx0MovieWriter w(800, kStarsHeight);
+  w.Colour(1, 255, 250, 220).Colour(2, 190, 200, 255).Colour(3, 120, 130, 200);
+  std::vector<uint8_t> frame(size_t(800) * kStarsHeight, tools::Tx0MovieWriter::kTransparent);
+  auto plot = [&](int x, int y, uint8_t index) {
+    if (x >= 0 && y >= 0 && x < 800 && y < kStarsHeight) frame[size_t(y) * 800 + size_t(x)] = index;
+  };
+  Dice dice(41);
+  for (int k = 0; k < 8; ++k) {
+    for (int placed = 0; placed < 5;) {
+      const int x = 20 + int(dice.Next() % 760), y = 10 + int(dice.Next() % (kStarsHeight - 20));
+      if (std::hypot(x - kMoonX, y - kMoonY) < 90) continue;
+      // A small cross with a dimmer halo.
+      plot(x, y, 1);
+      for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) plot(x + dx, y + dy, 2);
+      for (auto [dx, dy] : {std::pair{2, 0}, {-2, 0}, {0, 2}, {0, -2}}) plot(x + dx, y + dy, 3);
+      ++placed;
+    }
+    w.Frame(frame, 4);
+  }
+  // Played once, a movie shows all but its last frame.
+  w.Frame(frame, 1);
   return w.Build();
 }
 

@@ -320,6 +320,8 @@ TEST(DemoData, EveryResourceTheScenarioNamesIsPresent) {
         ASSERT_TRUE(menu);
         ASSERT_GT(menu->GetItemCount(), 0);
         for (const std::string& item : item_names(*menu)) EXPECT_TRUE(walk.HasTarget(file.name, item)) << item;
+      } else if (op == '.' && r[2] == 35) {
+        EXPECT_TRUE(has(a.arc, ScenarioWalk::Text(r, 4))) << "a TX0 movie";
       } else if (op == '$' && r.size() > 7 && r[2] != '[') {
         const std::string label = ScenarioWalk::Text(r, 6, &next);
         if (label[0] == '-') return;

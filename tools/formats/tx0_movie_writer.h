@@ -2,7 +2,8 @@
 // Writer of TX0 movies: the palettised animations that the scenario plays from the data
 // archive. A 5228-byte header (frame count, frame size, a 256-entry palette and a table of
 // 256 frame entries), then each frame as one TX0 stream of 8-bit palette indexes, bottom
-// row first, rows padded to a multiple of 4 bytes. Used by the tests and the fuzz seeds.
+// row first, rows padded to a multiple of 4 bytes. Used by the tests, the fuzz seeds and the
+// sample game's build.
 #include <cstdint>
 #include <optional>
 #include <vector>
