@@ -262,3 +262,21 @@ TEST(ScnInput, LinkClickMovesTheLineThenTellsTheHost) {
     EXPECT_EQ(f.player.WaitState, c.state);
   }
 }
+
+// A button release goes to the history's scroll bar, ending its drag, only while the history
+// is open; otherwise the player ignores it.
+TEST(ScnInput, ReleaseEndsTheScrollBarDragOnlyInTheHistory) {
+  for (bool open : {false, true}) {
+    SCOPED_TRACE(open);
+    ButtonFixture f;
+    f.Begin();
+    f.player.ScrollBarMenu = own(new TMenuMan(&f.box));
+    TMenuMan& bar = *f.player.ScrollBarMenu;
+    bar.Items.push_back(std::make_unique<tagMENUITEM>());
+    bar.DragItem = bar.Items[0].get();
+    f.player.HistoryOpen = open;
+    f.player.MouseUp(kLeft, 0, 10, 10);
+    EXPECT_EQ(bar.DragItem == nullptr, open);
+    f.player.HistoryOpen = false;
+  }
+}
