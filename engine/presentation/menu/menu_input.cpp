@@ -138,7 +138,9 @@ void TMenuMan::UpdateSliderRange(tagMENUITEM* item) {
 void TMenuMan::UpdateSliderPos(tagMENUITEM* item) {
   const int64_t pixel_span = int64_t(item->PixelMax) - item->PixelMin;
   const int64_t value_span = int64_t(item->Max) - item->Min;
-  if (pixel_span == 0 || value_span == 0) return;
+  // An item without an S, N or F image has a track from 2000 down to -2000: no track, so
+  // nothing moves (a negative scale would move the knob backwards and report it).
+  if (pixel_span <= 0 || value_span == 0) return;
   item->Scale = double(pixel_span) / double(value_span);
   const int32_t k = round_half_trunc(item->Value * item->Scale);
   if (k == item->Knob) return;

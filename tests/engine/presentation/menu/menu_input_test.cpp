@@ -308,7 +308,7 @@ TEST(MenuSlider, KnobFollowsValueAndDrag) {
   EXPECT_EQ(bar.Value, 10);
 }
 
-TEST(MenuSlider, TrackAndSpanOfZeroKeepTheKnob) {
+TEST(MenuSlider, TracksWithoutLengthAndSpansOfZeroKeepTheKnob) {
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, int>> units;  // name, position on the axis
@@ -320,6 +320,8 @@ TEST(MenuSlider, TrackAndSpanOfZeroKeepTheKnob) {
       {"horizontal track from the smallest to the largest x",
        {{"NH_K", 30}, {"FH_K", 5}, {"SH_K", 20}},
        0, 5, 5, 30},
+      // Without an S, N or F image the track runs from 2000 down to -2000: no track at all.
+      {"only a disabled image: a track whose end lies below its start", {{"DV_K", 40}}, 0, 10, 2000, -2000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -333,9 +335,11 @@ TEST(MenuSlider, TrackAndSpanOfZeroKeepTheKnob) {
     m.menu.SetItemMax(0, c.max);
     EXPECT_EQ(k.PixelMin, c.pixel_min);
     EXPECT_EQ(k.PixelMax, c.pixel_max);
+    m.menu.SetItemMin(0, c.min);
     m.menu.SetItemValue(0, 5);
-    bool moves = c.max != 0 && c.pixel_max != c.pixel_min;
+    bool moves = c.max != 0 && c.pixel_max > c.pixel_min;
     EXPECT_EQ(k.Knob, moves ? 5 * (c.pixel_max - c.pixel_min) / c.max : 0);
+    EXPECT_GE(k.Scale, 0.0);
     EXPECT_EQ(m.log.Take(), moves ? Lines{"change 0"} : Lines{});
   }
 }
