@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
-#include <jerror.h>
 #include <jpeglib.h>
+
+#include "platform/log.h"
 
 namespace platform {
 
@@ -21,6 +23,7 @@ constexpr long kMaxDecoderMemory = 64L * 1024 * 1024;
 struct ErrorTrap {
   jpeg_error_mgr mgr;
   jmp_buf jump;
+  char first_warning[JMSG_LENGTH_MAX];
 };
 
 [[noreturn]] void trap_error(j_common_ptr cinfo) {
@@ -30,11 +33,10 @@ struct ErrorTrap {
 
 void trap_message(j_common_ptr cinfo, int level) {
   if (level >= 0) return;  // trace messages
-  // Warnings report damaged data (a truncated file ends in filler); they fail the picture,
-  // except those about metadata that leaves the pixels alone.
-  const int code = cinfo->err->msg_code;
-  if (code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM || code == JWRN_BOGUS_ICC) return;
-  trap_error(cinfo);
+  // A warning: the library goes on decoding (a file cut short ends in filler). The first
+  // one is kept for the log.
+  ErrorTrap* trap = reinterpret_cast<ErrorTrap*>(cinfo->err);
+  if (cinfo->err->num_warnings++ == 0) cinfo->err->format_message(cinfo, trap->first_warning);
 }
 
 void limit_scans(j_common_ptr cinfo) {
@@ -44,12 +46,13 @@ void limit_scans(j_common_ptr cinfo) {
 
 }  // namespace
 
-bool DecodeJpegPicture(const uint8_t* data, size_t size, int32_t max_side, size_t slack, JpegPicture& out) {
+bool DecodeJpegPicture(const uint8_t* data, size_t size, const JpegLimits& limits, size_t slack, JpegPicture& out) {
   out = JpegPicture{};
   if (size == 0 || data == nullptr) return false;
 
   jpeg_decompress_struct cinfo;
   ErrorTrap trap;
+  trap.first_warning[0] = 0;
   jpeg_progress_mgr progress;
   // Written after setjmp and needed after a jump back, so not kept in registers.
   uint8_t* volatile pixels = nullptr;
@@ -68,8 +71,11 @@ bool DecodeJpegPicture(const uint8_t* data, size_t size, int32_t max_side, size_
   cinfo.progress = &progress;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) trap_error(reinterpret_cast<j_common_ptr>(&cinfo));
-  if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > JDIMENSION(max_side) ||
-      cinfo.image_height > JDIMENSION(max_side))
+  // A small file may claim a huge picture: its size is checked before the decoder
+  // allocates anything for it.
+  if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > JDIMENSION(limits.max_side) ||
+      cinfo.image_height > JDIMENSION(limits.max_side) ||
+      int64_t(cinfo.image_width) * int64_t(cinfo.image_height) > limits.max_pixels)
     trap_error(reinterpret_cast<j_common_ptr>(&cinfo));
   cinfo.out_color_space = JCS_EXT_BGR;
   jpeg_start_decompress(&cinfo);  // fails for colour spaces that do not convert to BGR (CMYK)
@@ -89,6 +95,9 @@ bool DecodeJpegPicture(const uint8_t* data, size_t size, int32_t max_side, size_
   }
   std::memset(pixels + size_t(stride) * size_t(height), 0, slack);
   jpeg_finish_decompress(&cinfo);
+  if (trap.mgr.num_warnings > 0)
+    log_line("JPEG picture decoded with " + std::to_string(trap.mgr.num_warnings) + " warning(s): " +
+             trap.first_warning);
   jpeg_destroy_decompress(&cinfo);
 
   out.Width = width;

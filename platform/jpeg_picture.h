@@ -15,9 +15,17 @@ struct JpegPicture {
   size_t Size = 0;
 };
 
-// Decodes size bytes at data. False for a corrupt, truncated or unsupported (CMYK) picture,
-// or one wider or higher than max_side; out is then left empty. Decoder errors and warnings
-// never reach the process: they only make the picture fail.
-bool DecodeJpegPicture(const uint8_t* data, size_t size, int32_t max_side, size_t slack, JpegPicture& out);
+// What a picture may claim before anything is allocated for it.
+struct JpegLimits {
+  int32_t max_side = 0;
+  int64_t max_pixels = 0;  // width x height
+};
+
+// Decodes size bytes at data. False for a picture that the decoder refuses (a corrupt
+// header, an unsupported format such as CMYK) or that claims more than the limits allow;
+// out is then left empty. A warning (stray bytes before a marker, data cut short) does not
+// stop the decoding, as with the library's defaults: the picture is kept as decoded and
+// its first warning is logged. Decoder messages never reach the process otherwise.
+bool DecodeJpegPicture(const uint8_t* data, size_t size, const JpegLimits& limits, size_t slack, JpegPicture& out);
 
 }  // namespace platform

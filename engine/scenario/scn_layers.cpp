@@ -12,6 +12,17 @@
 #include "platform/log.h"
 #include "platform/message_box.h"
 
+namespace {
+
+// A picture that does not load (a header the loader refuses, more pixels than it takes, a
+// damaged JPEG) leaves its layer empty: the maintainer hears which entry it was.
+void report_unloaded(const TDIBUnit* unit, const std::string& name) {
+  if (unit && !unit->Pixels)
+    platform::log_line("scenario: picture not loaded (unreadable or too large): " + platform::cp932_to_utf8(name));
+}
+
+}  // namespace
+
 void TScnPlay::ParseLayerRecord(const uint8_t* rec) {
   const int layer = platform::rd_i16(rec + 2);
   // Layers 8 and 9 have no slot: a record naming them does nothing, like any number
@@ -45,6 +56,7 @@ TDIBUnit* TScnPlay::LoadLayer(const std::string& name, int x, int y, int layer) 
     if (EffectUnit) Box->DeleteLayer(EffectUnit);
     EffectUnit = Box->LoadLayer(arc->Handle, "EFF");
     arc->Close();
+    report_unloaded(EffectUnit, name);
     EffectUnit->FileName = name;
     LayerInfo info = State.Layer(kEffectInfo);
     info.SetState(1);
@@ -71,6 +83,7 @@ TDIBUnit* TScnPlay::LoadLayer(const std::string& name, int x, int y, int layer) 
   if (LayerUnits[layer]) Box->DeleteLayer(LayerUnits[layer]);
   TDIBUnit* unit = Box->LoadLayerSized(arc->Handle, arc->Size, "PIC" + std::to_string(layer));
   arc->Close();
+  report_unloaded(unit, name);
   unit->FileName = name;
   unit->SourceIndex = index;
   LayerUnits[layer] = unit;

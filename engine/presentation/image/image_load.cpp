@@ -24,6 +24,9 @@ constexpr size_t kHdrType = 0, kHdrFileSize = 2, kHdrPosX = 6, kHdrPosY = 8, kHd
 constexpr size_t kJfifAt = 6;  // the JFIF APP0 marker's identifier in a JPEG file
 
 constexpr int32_t kMaxSide = 16384;
+// Pixels a picture of any kind may claim: a small file must not make the loader allocate
+// gigabytes (a TX0 stream expands up to 128 times, a JPEG much more).
+constexpr int64_t kMaxPixels = 16777216;
 // Slack after the pixels of a loaded unit: a TX0 stream's last instruction may run past them.
 constexpr size_t kSpareBytes = 1024;
 constexpr size_t kJpegChunk = 32000;
@@ -157,7 +160,8 @@ void TDIBUnit::LoadImage(int& handle, uint32_t size, bool close) {
       sized && stride64 <= UINT64_MAX / uint64_t(info.biHeight) ? stride64 * uint64_t(info.biHeight) : UINT64_MAX;
   const int64_t end = compressed ? start + int64_t(file_size)
                                  : sized ? after_read(data_at, pixel_bytes64, length) : data_at;
-  bool ok = sized && info.biWidth <= kMaxSide && info.biHeight <= kMaxSide && length >= 0;
+  bool ok = sized && info.biWidth <= kMaxSide && info.biHeight <= kMaxSide &&
+            int64_t(info.biWidth) * info.biHeight <= kMaxPixels && length >= 0;
   if (ok && !compressed) ok = data_at <= length && pixel_bytes64 <= uint64_t(length - data_at);
   if (ok && compressed) {
     // The decoder gets at most bfSize bytes from bfOffBits, and no TX0 instruction makes
@@ -247,7 +251,7 @@ void TDIBUnit::LoadJpeg(int& handle, int64_t start, uint32_t size, bool close) {
   if (close) platform::file_close(handle);
 
   platform::JpegPicture picture;
-  if (!platform::DecodeJpegPicture(data.data(), copied, kMaxSide, kSpareBytes, picture)) return;
+  if (!platform::DecodeJpegPicture(data.data(), copied, {kMaxSide, kMaxPixels}, kSpareBytes, picture)) return;
   AdoptPlain(std::move(picture.Pixels), picture.Size);
   Width = picture.Width;
   Height = picture.Height;

@@ -10,6 +10,7 @@
 #include "engine/presentation/sprite/soanm.h"
 #include "engine/scenario/scn_play.h"
 #include "platform/le.h"
+#include "platform/testing/recording_log.h"
 #include "tests/engine/scenario/scn_picture_fixture.h"
 
 using scn_test::PictureFixture;
@@ -215,6 +216,23 @@ TEST(ScnLayers, MissingAndRefusedPictures) {
   PictureFixture t("file \"t\"\nwait 1000\n");
   ASSERT_NE(t.player().LoadLayer(scn_test::long_name(79), 0, 0, 2), nullptr);
   EXPECT_EQ(t.player().State.Layer(2).Name(), scn_test::long_name(79));
+}
+
+// An entry that is there but does not load leaves its layer empty, with one log line that
+// names it.
+TEST(ScnLayers, UnreadablePictureLeavesAnEmptyLayerAndSaysWhich) {
+  for (int layer : {2, 10}) {
+    SCOPED_TRACE(layer);
+    PictureFixture t("file \"t\"\nwait 1000\n");
+    platform::RecordingLog log;
+    TDIBUnit* unit = t.player().LoadLayer("BG\\JUNK", 0, 0, layer);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->Pixels, nullptr);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"scenario: picture not loaded (unreadable or too large): BG\\JUNK"});
+    log.lines.clear();
+    t.player().LoadLayer("BG\\A", 0, 0, layer);
+    EXPECT_TRUE(log.lines.empty());
+  }
 }
 
 // Layers are composed in order, each at its image position plus its record's offset.

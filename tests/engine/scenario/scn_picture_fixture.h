@@ -11,6 +11,7 @@
 //   EF\SMALL       an 8-bit rule of 400 x 300
 //   EF\DEEP        a full-screen 24-bit picture used as a rule
 //   BG\NNN...      names of 79 and 80 bytes (folder included), A's pixels
+//   BG\JUNK        bytes that are no picture
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -70,6 +71,7 @@ inline const std::string& image_pack_path() {
     arc.Add("EF", "RULE", picture(kScreenW, kScreenH, 8, 0, 0, [](int x, int, uint8_t* p) { p[0] = rule_value(x); }));
     arc.Add("EF", "SMALL", picture(400, 300, 8, 0, 0, [](int x, int, uint8_t* p) { p[0] = uint8_t(x); }));
     arc.Add("EF", "DEEP", a);
+    arc.Add("BG", "JUNK", std::string("not a picture at all"));
     const std::string file = dir.File("pack.bmx");
     EXPECT_TRUE(arc.Write(file));
     return file;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "engine/presentation/image/dib_unit.h"
 #include "platform/file.h"
 #include "platform/le.h"
+#include "platform/testing/recording_log.h"
 #include "tests/support/temp_dir.h"
 #include "tools/formats/bitmap_writer.h"
 #include "tools/formats/jpeg_writer.h"
@@ -21,8 +23,10 @@ using tools::BitmapWriter;
 // A file holding the given bytes, open for reading.
 class PictureFile {
  public:
-  explicit PictureFile(const Bytes& bytes) {
+  // length: the file's length, when larger than the bytes (the rest reads as zeros).
+  explicit PictureFile(const Bytes& bytes, uint64_t length = 0) {
     dir_.Write("picture", bytes);
+    if (length > bytes.size()) std::filesystem::resize_file(dir_.File("picture"), length);
     handle = platform::file_open_read(dir_.File("picture"));
     EXPECT_GE(handle, 0);
   }
@@ -87,6 +91,22 @@ void expect_near_bgr(const uint8_t* px, const uint8_t rgb[3], int tolerance) {
   EXPECT_NEAR(px[0], rgb[2], tolerance);
   EXPECT_NEAR(px[1], rgb[1], tolerance);
   EXPECT_NEAR(px[2], rgb[0], tolerance);
+}
+
+// Offset of a JPEG's frame header marker (baseline SOF0); 0 when there is none.
+size_t sof_of(const Bytes& jpeg) {
+  for (size_t i = 2; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) return i;
+  return 0;
+}
+
+// The frame header's claimed size (big-endian height at +5, width at +7).
+Bytes with_jpeg_size(Bytes jpeg, uint16_t width, uint16_t height) {
+  const size_t sof = sof_of(jpeg);
+  EXPECT_NE(sof, 0u);
+  jpeg[sof + 5] = uint8_t(height >> 8), jpeg[sof + 6] = uint8_t(height);
+  jpeg[sof + 7] = uint8_t(width >> 8), jpeg[sof + 8] = uint8_t(width);
+  return jpeg;
 }
 
 }  // namespace
@@ -453,17 +473,11 @@ TEST(ImageLoad, JpegFailuresLeaveTheUnitAlone) {
   Bytes noise(64 * 64 * 3);
   for (uint8_t& b : noise) b = uint8_t(rng());
   const Bytes good = tools::EncodeJpeg(noise.data(), 64, 64);
-  auto sof = [&](const Bytes& j) {  // offset of the frame header's marker
-    for (size_t i = 2; i + 1 < j.size(); ++i)
-      if (j[i] == 0xFF && j[i + 1] == 0xC0) return i;
-    return size_t(0);
-  };
-  ASSERT_NE(sof(good), 0u);
-  Bytes wide = good;
-  wide[sof(good) + 7] = 0x40;  // big-endian width 0x4050 = 16464, past the limit
-  wide[sof(good) + 8] = 0x50;
+  const size_t sof = sof_of(good);
+  ASSERT_NE(sof, 0u);
+  const Bytes wide = with_jpeg_size(good, 16464, 64);  // past the side limit
   Bytes precision = good;
-  precision[sof(good) + 4] = 12;
+  precision[sof + 4] = 12;
   Bytes garbage = good;
   for (size_t i = 20; i < garbage.size(); ++i) garbage[i] = uint8_t(rng());
   tools::JpegOptions cmyk_options;
@@ -477,7 +491,6 @@ TEST(ImageLoad, JpegFailuresLeaveTheUnitAlone) {
     uint32_t size;
     int how;  // 0 sized, 1 unsized, 2 unsized and closing
   } cases[] = {
-      {"truncated", good, uint32_t(good.size() - 300), 0},
       {"unsupported precision", precision, uint32_t(good.size()), 0},
       {"wider than the limit", wide, uint32_t(good.size()), 0},
       {"damaged data", garbage, uint32_t(good.size()), 0},
@@ -499,6 +512,104 @@ TEST(ImageLoad, JpegFailuresLeaveTheUnitAlone) {
       EXPECT_EQ(file.handle, -1);
     else
       EXPECT_EQ(file.Tell(), int64_t(c.size));
+  }
+}
+
+// Warnings do not blank a picture: the decoder goes on as with the library's defaults.
+TEST(ImageLoad, JpegWarningsKeepThePicture) {
+  std::mt19937 rng(7);
+  Bytes noise(32 * 32 * 3);
+  for (uint8_t& b : noise) b = uint8_t(rng());
+  const Bytes good = tools::EncodeJpeg(noise.data(), 32, 32);
+  ASSERT_GE(good.size(), 400u);
+  ASSERT_EQ(good[good.size() - 2], 0xFF);
+  ASSERT_EQ(good[good.size() - 1], 0xD9);
+  TDIBUnit reference;
+  {
+    PictureFile file(good);
+    reference.LoadFromHandleSized(file.handle, uint32_t(good.size()));
+    ASSERT_EQ(reference.Width, 32);
+  }
+  Bytes stray = good;  // two bytes before the end marker
+  stray.insert(stray.end() - 2, {0x12, 0x34});
+  const Bytes no_end(good.begin(), good.end() - 2);
+  const Bytes cut(good.begin(), good.end() - 300);
+  struct Case {
+    const char* name;
+    const Bytes* bytes;
+    bool whole;  // every pixel as decoded from the good file; else the first line only
+  } cases[] = {
+      {"two stray bytes before a marker", &stray, true},
+      {"no end marker", &no_end, true},
+      {"cut short", &cut, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureFile file(*c.bytes);
+    TDIBUnit u;
+    platform::RecordingLog log;
+    u.LoadFromHandleSized(file.handle, uint32_t(c.bytes->size()));
+    EXPECT_EQ(log.Count("JPEG picture decoded with"), 1u);
+    ASSERT_EQ(u.Width, 32);
+    ASSERT_EQ(u.Height, 32);
+    const size_t rows = c.whole ? 32 : 1;
+    for (size_t y = 0; y < rows; ++y)
+      ASSERT_EQ(Bytes(u.GetRow(int32_t(y)), u.GetRow(int32_t(y)) + u.Stride),
+                Bytes(reference.GetRow(int32_t(y)), reference.GetRow(int32_t(y)) + u.Stride))
+          << "line " << y;
+  }
+}
+
+// A picture of more than 16,777,216 pixels is refused before anything is allocated for it,
+// whatever its kind: a small BC or JPEG file may claim one.
+TEST(ImageLoad, PicturesPastThePixelLimitAreRefused) {
+  const Bytes small_jpeg = tools::EncodeJpeg(Bytes(8 * 8 * 3, 0x80).data(), 8, 8);
+  auto bc_claiming = [](int32_t width, int32_t height) {
+    Bytes record = BitmapWriter(4, 2, 8).BuildBC();
+    // A stream long enough for the claimed pixels to pass the expansion bound.
+    record.resize(record.size() + 140000, 0x5A);
+    platform::wr_u32(&record[BitmapWriter::kFileSize], uint32_t(record.size()));
+    platform::wr_u32(&record[BitmapWriter::kInfoWidth], uint32_t(width));
+    platform::wr_u32(&record[BitmapWriter::kInfoHeight], uint32_t(height));
+    return record;
+  };
+  auto bm_claiming = [](int32_t width, int32_t height) {
+    Bytes record = BitmapWriter(4, 2, 8).BuildBM();
+    record.resize(off_bits(record));
+    platform::wr_u32(&record[BitmapWriter::kInfoWidth], uint32_t(width));
+    platform::wr_u32(&record[BitmapWriter::kInfoHeight], uint32_t(height));
+    return record;
+  };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    uint64_t pixels;  // bytes of zeros after a BM record: its pixels
+    bool jpeg;
+    int32_t width;  // 0: refused
+  } cases[] = {
+      {"BM 4097 x 4096", bm_claiming(4097, 4096), 4100ull * 4096, false, 0},
+      {"BM 4096 x 4096", bm_claiming(4096, 4096), 4096ull * 4096, false, 4096},
+      {"BC 4097 x 4096", bc_claiming(4097, 4096), 0, false, 0},
+      {"BC 4096 x 4096", bc_claiming(4096, 4096), 0, false, 4096},
+      {"JPEG 4097 x 4096", with_jpeg_size(small_jpeg, 4097, 4096), 0, true, 0},
+      {"JPEG 16384 x 1025", with_jpeg_size(small_jpeg, 16384, 1025), 0, true, 0},
+      {"JPEG 4096 x 4096", with_jpeg_size(small_jpeg, 4096, 4096), 0, true, 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureFile file(c.bytes, c.bytes.size() + c.pixels);
+    TDIBUnit u;
+    preload(u);
+    if (c.jpeg)
+      u.LoadFromHandleSized(file.handle, uint32_t(c.bytes.size()));
+    else
+      u.LoadFromHandle(file.handle);
+    if (c.width == 0) {
+      expect_preloaded(u);
+    } else {
+      EXPECT_EQ(u.Width, c.width);
+      EXPECT_EQ(u.Height, 4096);
+    }
   }
 }
 
