@@ -53,7 +53,8 @@ void TMBF::Load(const std::string& path, int& handle) {
 }
 
 void TMBF::LoadFromHandle(int& handle) {
-  for (int32_t& slot : Recent) slot = -1;
+  // The recent slots are emptied only with the entries (Clear, below the checks): a refused
+  // parse keeps both, and a later eviction never meets a slot without its entry.
   const int64_t start = file_tell(handle);
   uint8_t header[kHeaderSize] = {};
   if (start < 0 || file_read(handle, header, kHeaderSize) != int64_t(kHeaderSize) ||
@@ -69,10 +70,12 @@ void TMBF::LoadFromHandle(int& handle) {
   const uint32_t table_size = rd_u32(header + kHdrTableSize);
   const bool has_base = (rd_u32(header + kHdrFlags) & kFlagBase) != 0;
   const int64_t length = file_length(handle);
-  // The name table's size comes from the file: checked against what is left of it before
-  // anything is allocated.
-  if (count < 0 || table_size < kHeaderSize || length < 0 ||
-      int64_t(table_size) > length - start) {
+  // The name table's size and the unit count come from the file: both are checked against
+  // what is left of it before anything is allocated. Each record takes at least its 14-byte
+  // header after the name table, so a count the rest of the file cannot hold is refused
+  // (an entry with its unit costs about 1.3 KB, a claimed count may be millions).
+  if (count < 0 || table_size < kHeaderSize || length < 0 || int64_t(table_size) > length - start ||
+      (uint64_t(count) + (has_base ? 1 : 0)) * kRecordHeaderSize > uint64_t(length - start - int64_t(table_size))) {
     file_close(handle);
     return;
   }

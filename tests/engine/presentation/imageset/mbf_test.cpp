@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -172,6 +173,52 @@ TEST(MBF, LazyCacheKeepsFourUnitsInItsSlotOrder) {
   EXPECT_EQ(slots(set), (std::vector<int32_t>{4, 1, 2, 3}));
 }
 
+// A small file that claims two million units is refused before anything is reserved for
+// them: each would cost an entry and a unit, gigabytes in all.
+TEST(MBF, CountTheFileCannotHoldIsRefusedFirst) {
+  constexpr int32_t kClaimed = 2000000;
+  std::vector<uint8_t> bytes(TMBF::kHeaderSize + size_t(kClaimed) * 3 + 100, 0);
+  std::memcpy(bytes.data(), "MBF0", 4);
+  platform::wr_i32(bytes.data() + TMBF::kHdrCount, kClaimed);
+  platform::wr_u32(bytes.data() + TMBF::kHdrTableSize, uint32_t(TMBF::kHeaderSize + size_t(kClaimed) * 3));
+  for (int32_t i = 0; i < kClaimed; ++i) bytes[TMBF::kHeaderSize + size_t(i) * 3] = 3;  // empty names
+  SetFile f;
+  int handle = f.Open(bytes);
+  TMBF set;
+  set.Load(f.path, handle);
+  EXPECT_EQ(handle, -1);
+  EXPECT_EQ(set.GetCount(), 0);
+}
+
+// A parse refused for its magic or its header changes nothing: a lazy set keeps its entries
+// and its recent slots together, so the next eviction finds the entry of its slot.
+TEST(MBF, RefusedSecondParseKeepsTheLazyCache) {
+  SetFile f;
+  int handle = f.Open(numbered(6).SizeField(0x480000).Build());
+  TMBF set;
+  set.Load(f.path, handle);
+  ASSERT_TRUE(set.Lazy);
+  for (int i = 0; i < 4; ++i) ASSERT_NE(set.GetUnit(i), nullptr);
+  ASSERT_EQ(set.CachedCount, 4);
+  std::vector<uint8_t> wrong_magic = numbered(1).Build();
+  wrong_magic[0] = 'X';
+  std::vector<uint8_t> cut = numbered(1).Build();
+  cut.resize(20);
+  for (const std::vector<uint8_t>* bad : {&wrong_magic, &cut}) {
+    SetFile other;
+    int h = other.Open(*bad);
+    set.LoadFromHandle(h);
+    EXPECT_EQ(h, -1);
+    EXPECT_EQ(set.GetCount(), 6);
+    EXPECT_EQ(slots(set), (std::vector<int32_t>{0, 1, 2, 3}));
+  }
+  TDIBUnit* u = set.GetUnit(4);  // evicts the unit of slot 3
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(u->Width, 5);
+  EXPECT_EQ(slots(set), (std::vector<int32_t>{0, 1, 2, 4}));
+  EXPECT_EQ(set.Entries[3].Unit, nullptr);
+}
+
 TEST(MBF, LazyUnitOfAFileThatIsGoneIsEmpty) {
   SetFile f;
   int handle = f.Open(numbered(2).SizeField(0x480000).Build());
@@ -205,6 +252,9 @@ TEST(MBF, MalformedSetsLoadEmptyAndCloseTheHandle) {
       {"name without its NUL", [](auto& b, auto& l) { b[l.name_entry[2] + 4] = 'x'; }},
       {"record shorter than its header", [](auto& b, auto& l) { wr_u32(b.data() + l.record[0] + 2, 13); }, true},
       {"record header cut", [](auto& b, auto& l) { b.resize(l.record[1] + 6); }, true},
+      // The base and two units take at least 3 x 14 bytes after the name table.
+      {"fewer bytes after the names than the records' headers take",
+       [](auto& b, auto& l) { b.resize(l.base_record + 41); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
