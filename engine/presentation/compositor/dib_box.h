@@ -224,8 +224,8 @@ class TDIBBox {
   // Draws the whole of the layout's Text from the pen, skipping the click, page and link
   // markers and drawing ruby groups above the text.
   void DrawLayoutText(TDIBUnit* dst, tagTXTLAYOUT* layout);
-  // count ruby indexes above the pen; -1 without a span, without a ruby sheet or off the
-  // target.
+  // count ruby indexes above the pen while a drawing is open; -1 without an open drawing,
+  // without a span, without a ruby sheet or off the target.
   int32_t DrawRuby(tagTXTLAYOUT* layout, const uint8_t* ruby, int32_t span, int32_t count);
 
   // ---- Glyph drawing (dib_glyph.cpp) --------------------------------------------------

@@ -76,7 +76,9 @@ void TDIBBox::DrawLayoutText(TDIBUnit* dst, tagTXTLAYOUT* l) {
 }
 
 int32_t TDIBBox::DrawRuby(tagTXTLAYOUT* l, const uint8_t* ruby, int32_t span, int32_t count) {
-  if (l == nullptr || span == 0 || l->RubySheet == nullptr) return -1;
+  // Only while a drawing is open, as for glyphs: afterwards Target may name a unit that is
+  // gone.
+  if (l == nullptr || !l->SavedFont || span == 0 || l->RubySheet == nullptr) return -1;
   TDIBUnit* t = l->Target ? l->Target : Screen;
   int32_t rx = l->PenX;
   const int32_t ry = l->PenY - kRubyHeight;

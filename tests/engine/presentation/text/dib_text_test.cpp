@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,4 +129,31 @@ TEST(LayoutText, DrawRubyRefusesWhatItCannotPlace) {
   EXPECT_EQ(f.box->DrawRuby(l, first, 1, 1), 0);
   EXPECT_EQ(Pixel(f.box->Screen, 59, 9)[0], 255);
   f.box->EndLayoutDraw(l);
+}
+
+// Ruby is drawn only while a drawing is open: afterwards the layout still names the unit it
+// drew into, which may be gone.
+TEST(LayoutText, RubyOnlyWhileADrawingIsOpen) {
+  TextFixture f(60, 40);
+  tagTXTLAYOUT* l = f.Layout();
+  TDIBUnit sheet;
+  sheet.Create(40, 22, 8);
+  for (int y = 0; y < 22; ++y)
+    for (int x = 0; x < 40; ++x) TDIBBox::PixelAddress(&sheet, x, y)[0] = 1;
+  sheet.Colors[1] = RGBQUAD{255, 255, 255, 0};
+  l->RubySheet = &sheet;
+  const uint8_t ruby[1] = {1};
+  auto target = std::make_unique<TDIBUnit>();
+  target->Create(60, 40, 24);
+  f.box->BeginText(l, 0, "");
+  l->PenY = 20;
+  ASSERT_TRUE(f.box->BeginLayoutDraw(target.get(), l, 0, 0));
+  EXPECT_EQ(f.box->DrawRuby(l, ruby, 1, 1), 0);
+  EXPECT_EQ(Pixel(target.get(), l->PenX, 9)[0], 255);
+  f.box->EndLayoutDraw(l);
+  target.reset();
+  f.box->Screen->ResetDirty();
+  EXPECT_EQ(f.box->DrawRuby(l, ruby, 1, 1), -1);
+  EXPECT_EQ(Pixel(f.box->Screen, l->PenX, 9)[0], 0);
+  EXPECT_TRUE(f.box->Screen->Dirty.Empty());
 }
