@@ -11,6 +11,9 @@ class FakeFont : public GlyphFont {
  public:
   FakeFont(FakeGlyphService& service, std::string face, int32_t height)
       : service_(service), face_(std::move(face)), height_(height) {}
+  ~FakeFont() override {
+    if (service_.on_release) service_.on_release(face_);
+  }
 
   TEXTMETRICA TextMetrics() const override { return service_.metrics; }
 

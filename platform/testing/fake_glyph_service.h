@@ -1,6 +1,7 @@
 #pragma once
 // A glyph service for exact-pixel tests.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -35,6 +36,8 @@ class FakeGlyphService : public GlyphService {
   std::set<uint32_t> failing;   // codes whose requests return GDI_ERROR
   std::vector<Request> requests;
   std::vector<std::pair<std::string, int32_t>> created;
+  // Called with the face name as each font made here is destroyed.
+  std::function<void(const std::string& face)> on_release;
 
   FakeGlyphService();
   FontHandle CreateFont(const std::string& face_name, int32_t height) override;

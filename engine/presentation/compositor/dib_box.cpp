@@ -66,12 +66,20 @@ TDIBBox::TDIBBox() {
   ScreenCreated = false;
 }
 
-// The order matters to whoever still points into what goes first.
+// The order matters to whoever still points into what goes first: the pen and brush, the
+// image units, the screen, the layers, then the layouts with their fonts and caches, the
+// glyph buffer, the sprite files and image sets, the compositor's glyph cache, and only then
+// the movie and the presentation; the default layout goes last, with the members.
 TDIBBox::~TDIBBox() {
+  Pen.reset();
+  Brush.reset();
   ClearImageUnits();
   delete Screen;
   Screen = nullptr;
   Layers.clear();
+  CurrentLayout = &DefaultLayout;
+  CurrentLayoutIndex = -1;
+  Layouts.clear();
   GlyphBuffer.reset();
   GlyphBits = nullptr;
   ClearSpriteRegistries();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/cp932.h"
@@ -10,7 +11,9 @@
 #include "tests/support/temp_dir.h"
 #include "tools/formats/bitmap_writer.h"
 #include "platform/headless/memory_draw_target.h"
+#include "platform/headless/memory_window.h"
 #include "platform/testing/fake_glyph_service.h"
+#include "platform/testing/fake_presenter.h"
 
 using platform::FakeGlyphService;
 using platform::MemoryDrawTarget;
@@ -311,4 +314,35 @@ TEST(DIBBox, LoadedImageUnitsAndLayers) {
   platform::file_seek(handle, 0, SEEK_SET);
   box.LoadImageUnit(handle, "again");
   EXPECT_EQ(handle, -1);
+}
+
+// Destruction follows the compositor's order: the layouts with their fonts and caches go
+// before the compositor's own glyph cache, and both while the presentation still stands.
+TEST(DIBBox, DestructionReleasesLayoutsBeforeTheCacheAndThePresentation) {
+  FakeGlyphService fake;
+  platform::ScopedGlyphService installed(&fake);
+  platform::FakePresenterSystem presenters;
+  platform::ScopedPresenterSystem presenters_installed(&presenters);
+  platform::MemoryWindow window{800, 600, 120, 80};
+  std::vector<std::string> released;
+  fake.on_release = [&](const std::string& face) {
+    released.push_back(face + (presenters.live_presenters > 0 ? ", presentation up" : ""));
+  };
+  auto box = box_with_screen(64, 48);
+  box->BoxFont->Name = "box face";
+  box->SetFontCache(16);
+  tagTXTLAYOUT* l = box->NewTextLayout();
+  l->Font->Name = "layout face";
+  l->Font->Height = -12;
+  box->UpdateLayoutRect(l);
+  box->AttachFontCache(l, 16);  // another face: a cache of its own
+  box->SetPen(0, 1, 0);
+  box->SetHollowBrush();
+  ASSERT_TRUE(box->InitDirectDraw(&window, 64, 48));
+  released.clear();  // fonts made and dropped while setting up
+  box.reset();
+  // The layout's font and its cache's, then the compositor's cache.
+  EXPECT_EQ(released, (std::vector<std::string>{"layout face, presentation up", "layout face, presentation up",
+                                                "box face, presentation up"}));
+  EXPECT_EQ(presenters.live_presenters, 0);
 }
