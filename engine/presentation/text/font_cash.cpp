@@ -142,7 +142,8 @@ void TFontCash::RenderGlyph(uint32_t code, platform::Surface* dc, GLYPHMETRICS* 
     uint8_t* row = cell + size_t(y) * stride;
     for (uint32_t x = 0; x < cw; ++x) {
       if (row[x] != 0) continue;
-      bool ink = (x > 0 && row[x - 1] > 1) || (x + 1 < cw && row[x + 1] > 1) || (y > 0 && row[x - stride] > 1) ||
+      // The row above is (row - stride): row[x - stride] would wrap the unsigned index.
+      bool ink = (x > 0 && row[x - 1] > 1) || (x + 1 < cw && row[x + 1] > 1) || (y > 0 && (row - stride)[x] > 1) ||
                  (y + 1 < ch && row[x + stride] > 1);
       if (ink) row[x] = 1;
     }
