@@ -7,7 +7,10 @@
 
 namespace blit_rows_detail {
 // The vector forms (blit_rows_x86.cpp).
+void row_copy_sse2(uint8_t* dst, const uint8_t* src, size_t n);
+void row_copy_avx2(uint8_t* dst, const uint8_t* src, size_t n);
 void alpha_row_ssse3(uint8_t* dst, const uint8_t* src, int32_t count, int32_t dst_extra, const BlendTableRows& table);
+void alpha_row_avx2(uint8_t* dst, const uint8_t* src, int32_t count, int32_t dst_extra, const BlendTableRows& table);
 void blend_row_sse2(const uint8_t* src, uint8_t* dst, const uint8_t* back, int32_t step, int32_t level, int32_t count);
 void blend_row_avx2(const uint8_t* src, uint8_t* dst, const uint8_t* back, int32_t step, int32_t level, int32_t count);
 int detect_vector_level();
@@ -54,12 +57,23 @@ void FillBlendTable(BlendTableRows& table) {
     for (int j = 0; j < 256; ++j) table[i][j] = uint8_t((i * j + 127) / 255);
 }
 
-void RowCopy(uint8_t* dst, const uint8_t* src, size_t n) { std::memcpy(dst, src, n); }
+// The C library's copy of row-sized blocks takes a string-move path that slows down many
+// times over when the destination lies a few bytes past the source within a page, as the
+// rows of a picture drawn at a small offset do: rows are copied with vector moves instead.
+void RowCopy(uint8_t* dst, const uint8_t* src, size_t n) {
+  const int v = vector_level();
+  if (v >= 2)
+    row_copy_avx2(dst, src, n);
+  else if (v >= 1)
+    row_copy_sse2(dst, src, n);
+  else
+    std::memcpy(dst, src, n);
+}
 
 void RowCopyConvert(uint8_t* dst, const uint8_t* src, int32_t count, int32_t dst_bytes, int32_t src_bytes) {
   const bool d3 = dst_bytes == 3, s3 = src_bytes == 3;
   if (d3 == s3) {
-    std::memcpy(dst, src, size_t(count) * (d3 ? 3 : 4));
+    RowCopy(dst, src, size_t(count) * (d3 ? 3 : 4));
     return;
   }
   const int32_t ds = d3 ? 3 : 4, ss = s3 ? 3 : 4;
@@ -68,7 +82,10 @@ void RowCopyConvert(uint8_t* dst, const uint8_t* src, int32_t count, int32_t dst
 
 void AlphaRow(uint8_t* dst, const uint8_t* src, int32_t count, int32_t dst_extra, const BlendTableRows& table) {
   if (count <= 0) return;
-  if (vector_level() >= 1 && (dst_extra == 0 || dst_extra == 1))
+  const int v = dst_extra == 0 || dst_extra == 1 ? vector_level() : 0;
+  if (v >= 2)
+    alpha_row_avx2(dst, src, count, dst_extra, table);
+  else if (v >= 1)
     alpha_row_ssse3(dst, src, count, dst_extra, table);
   else
     AlphaRowPlain(dst, src, count, dst_extra, table);

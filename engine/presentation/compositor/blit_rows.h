@@ -10,7 +10,7 @@ using BlendTableRows = uint8_t[256][256];
 // BlendTable[i][j] = (i × j + 127) / 255.
 void FillBlendTable(BlendTableRows& table);
 
-// n bytes.
+// n bytes between runs that do not overlap. Every row copy of the compositor goes through it.
 void RowCopy(uint8_t* dst, const uint8_t* src, size_t n);
 // count pixels between 3- and 4-byte formats (any byte count but 3 counts as 4): 4 → 3
 // drops the alpha, 3 → 4 keeps the destination's fourth byte, 4 → 4 copies it.

@@ -1,7 +1,8 @@
-// Vector forms of the alpha row and the constant-weight row blend, chosen at run time by
-// the processor's features. Each stops its wide loads and stores where fewer bytes than
-// their width remain in the run, and finishes the tail with the plain form, so that no
-// byte past the run is read or written.
+// Vector forms of the row copy, the alpha row and the constant-weight row blend, chosen at
+// run time by the processor's features. Each stops its wide loads and stores where fewer
+// bytes than their width remain in the run, and finishes the tail with the plain form (the
+// copies with one last load and store that ends at the run's last byte), so that no byte
+// past the run is read or written.
 #include <cstring>
 
 #include "engine/presentation/compositor/blit_rows.h"
@@ -16,6 +17,58 @@ int detect_vector_level() {
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("ssse3")) return 2;
   if (__builtin_cpu_supports("ssse3")) return 1;
   return 0;
+}
+
+namespace {
+// Runs shorter than a vector: the C library's copy, whose small sizes are plain moves.
+inline void copy_short(uint8_t* dst, const uint8_t* src, size_t n) { std::memcpy(dst, src, n); }
+}  // namespace
+
+// The first and last vectors of the run are loaded before anything is stored and stored
+// last, unaligned; between them the stores are aligned to the destination. Four loads go
+// ahead of four stores, so that a destination a few bytes past its source (the shifted
+// rows of the wave) never waits on its own stores.
+__attribute__((target("sse2"))) void row_copy_sse2(uint8_t* dst, const uint8_t* src, size_t n) {
+  if (n < 16) return copy_short(dst, src, n);
+  const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+  const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 16));
+  size_t k = 16 - (reinterpret_cast<uintptr_t>(dst) & 15);
+  for (; k + 64 <= n; k += 64) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 48));
+    _mm_store_si128(reinterpret_cast<__m128i*>(dst + k), a);
+    _mm_store_si128(reinterpret_cast<__m128i*>(dst + k + 16), b);
+    _mm_store_si128(reinterpret_cast<__m128i*>(dst + k + 32), c);
+    _mm_store_si128(reinterpret_cast<__m128i*>(dst + k + 48), d);
+  }
+  for (; k + 16 <= n; k += 16)
+    _mm_store_si128(reinterpret_cast<__m128i*>(dst + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), head);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 16), tail);
+}
+
+__attribute__((target("avx2"))) void row_copy_avx2(uint8_t* dst, const uint8_t* src, size_t n) {
+  if (n < 32) return row_copy_sse2(dst, src, n);
+  const __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+  const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + n - 32));
+  size_t k = 32 - (reinterpret_cast<uintptr_t>(dst) & 31);
+  for (; k + 128 <= n; k += 128) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k + 32));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k + 64));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k + 96));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(dst + k), a);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(dst + k + 32), b);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(dst + k + 64), c);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(dst + k + 96), d);
+  }
+  for (; k + 32 <= n; k += 32)
+    _mm256_store_si256(reinterpret_cast<__m256i*>(dst + k),
+                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), head);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 32), tail);
 }
 
 namespace {
@@ -88,6 +141,89 @@ __attribute__((target("ssse3"))) void alpha_row_ssse3(uint8_t* dst, const uint8_
 }
 
 namespace {
+
+// (x + 127) / 255 for x = a × v in 16-bit lanes, exactly, by shifts and adds: with
+// t = x + 128, (t + (t >> 8)) >> 8. It leaves the multiplier to the products.
+__attribute__((target("avx2"))) inline __m256i div255_round8(__m256i x) {
+  const __m256i t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+// Eight BGRA source pixels over eight destination pixels in BGRx, four to a 128-bit lane:
+// the blended bytes, the fourth byte of each pixel junk. The two rounded terms never add up
+// past 255 (the largest is BlendTable[a][255] + BlendTable[255 - a][255] = 255), so the
+// saturating pack keeps the table's sum exactly.
+__attribute__((target("avx2"))) inline __m256i blend8(__m256i s, __m256i d) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i all = _mm256_set1_epi16(255);
+  const __m256i spread_lo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3,
+                                             -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+  const __m256i spread_hi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1,
+                                             11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+  const __m256i a_lo = _mm256_shuffle_epi8(s, spread_lo), a_hi = _mm256_shuffle_epi8(s, spread_hi);
+  // 255 - a, as a xor in lanes that hold at most 255.
+  const __m256i r_lo =
+      _mm256_add_epi16(div255_round8(_mm256_mullo_epi16(a_lo, _mm256_unpacklo_epi8(s, zero))),
+                       div255_round8(_mm256_mullo_epi16(_mm256_xor_si256(all, a_lo), _mm256_unpacklo_epi8(d, zero))));
+  const __m256i r_hi =
+      _mm256_add_epi16(div255_round8(_mm256_mullo_epi16(a_hi, _mm256_unpackhi_epi8(s, zero))),
+                       div255_round8(_mm256_mullo_epi16(_mm256_xor_si256(all, a_hi), _mm256_unpackhi_epi8(d, zero))));
+  return _mm256_packus_epi16(r_lo, r_hi);
+}
+
+}  // namespace
+
+// Eight pixels at a time; a group whose alphas are all 0 is skipped without touching the
+// destination, one whose alphas are all 255 is copied without blending. The rest of the run
+// goes to the four-pixel form.
+__attribute__((target("avx2"))) void alpha_row_avx2(uint8_t* dst, const uint8_t* src, int32_t count,
+                                                     int32_t dst_extra, const BlendTableRows& table) {
+  const __m256i alpha_bytes = _mm256_set1_epi32(int32_t(0xFF000000u));
+  const __m256i zero = _mm256_setzero_si256();
+  int32_t i = 0;
+  if (dst_extra == 0) {
+    // The 24 destination bytes of a group are loaded as bytes 0..15 and 8..23, so that the
+    // second lane holds pixels 4..7 at its bytes 4..15; each lane then widens its own four.
+    const __m256i widen = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 4, 5, 6, -1, 7, 8, 9,
+                                           -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    const __m256i narrow = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+                                            8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    for (; i + 8 <= count; i += 8) {
+      const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+      const __m256i a = _mm256_and_si256(s, alpha_bytes);
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1) continue;
+      uint8_t* d = dst + 3 * i;
+      __m256i r = s;
+      if (!_mm256_testc_si256(s, alpha_bytes)) {  // not every alpha 255
+        const __m256i dv = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 8)), 1);
+        r = blend8(s, _mm256_shuffle_epi8(dv, widen));
+      }
+      // Exactly 24 bytes are stored: a store reaching into the next group's load would stall
+      // it, and those bytes belong to the next pixels.
+      r = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(r, narrow), join);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(r));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(r, 1));
+    }
+    alpha_row_ssse3(dst + 3 * i, src + 4 * i, count - i, 0, table);
+    return;
+  }
+  for (; i + 8 <= count; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+    const __m256i a = _mm256_and_si256(s, alpha_bytes);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1) continue;
+    uint8_t* d = dst + 4 * i;
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    const __m256i r = _mm256_testc_si256(s, alpha_bytes) ? s : blend8(s, dv);
+    // The destination's fourth bytes are stored back unchanged.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blendv_epi8(r, dv, alpha_bytes));
+  }
+  alpha_row_ssse3(dst + 4 * i, src + 4 * i, count - i, 1, table);
+}
+
+namespace {
 // The bytes of the run that a pixel step covers: the last pixel has three.
 inline size_t run_bytes(int32_t step, int32_t count) { return size_t(count - 1) * size_t(step) + 3; }
 
@@ -157,7 +293,12 @@ __attribute__((target("avx2"))) void blend_row_avx2(const uint8_t* src, uint8_t*
 
 namespace blit_rows_detail {
 int detect_vector_level() { return 0; }
+void row_copy_sse2(uint8_t* dst, const uint8_t* src, size_t n) { std::memcpy(dst, src, n); }
+void row_copy_avx2(uint8_t* dst, const uint8_t* src, size_t n) { std::memcpy(dst, src, n); }
 void alpha_row_ssse3(uint8_t* dst, const uint8_t* src, int32_t count, int32_t dst_extra, const BlendTableRows& table) {
+  AlphaRowPlain(dst, src, count, dst_extra, table);
+}
+void alpha_row_avx2(uint8_t* dst, const uint8_t* src, int32_t count, int32_t dst_extra, const BlendTableRows& table) {
   AlphaRowPlain(dst, src, count, dst_extra, table);
 }
 void blend_row_sse2(const uint8_t* src, uint8_t* dst, const uint8_t* back, int32_t step, int32_t level,

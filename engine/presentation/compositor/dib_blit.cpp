@@ -1,9 +1,10 @@
 // TDIBBox: pixel addressing, clipping and the blit primitives. Every operation computes its
-// clip once and hands whole rows to the row routines. Operations on colour bytes take
+// clip once and hands whole rows to the row routines. Rows are stored bottom-up, so the
+// blits walk from the bottom row of their area: memory is then read and written upwards,
+// the direction the processor's prefetching follows best. Operations on colour bytes take
 // units of 3 or 4 bytes per pixel only, and every rectangle is checked against each unit it
 // touches, so no blit reads or writes outside a unit.
 #include <algorithm>
-#include <cstring>
 
 #include "engine/presentation/compositor/dib_box.h"
 
@@ -20,7 +21,7 @@ bool same_shape(const TDIBUnit* a, const TDIBUnit* b) {
 // The three colour bytes of n pixels.
 void copy_colour(uint8_t* d, const uint8_t* s, int32_t n, int32_t d_bytes, int32_t s_bytes) {
   if (d_bytes == 3 && s_bytes == 3) {
-    std::memcpy(d, s, size_t(n) * 3);
+    RowCopy(d, s, size_t(n) * 3);
     return;
   }
   for (int32_t i = 0; i < n; ++i, d += d_bytes, s += s_bytes) d[0] = s[0], d[1] = s[1], d[2] = s[2];
@@ -111,7 +112,7 @@ void TDIBBox::BlitAlpha(TDIBUnit* dst, TDIBUnit* src, int32_t x, int32_t y) {
   if (!ClipBlit(dst, src, x, y)) return;
   const TClipRect c = src->SrcClip;
   const int32_t w = c.right - c.left, extra = dst->BytesPerPixel - 3;
-  for (int32_t r = c.top; r < c.bottom; ++r)
+  for (int32_t r = c.bottom - 1; r >= c.top; --r)
     AlphaRow(PixelAddress(dst, src->ClipX, src->ClipY + r - c.top), PixelAddress(src, c.left, r), w, extra, BlendTable);
 }
 
@@ -129,7 +130,7 @@ void TDIBBox::BlitOpaque(TDIBUnit* dst, TDIBUnit* src, int32_t x, int32_t y) {
             size_t(c.bottom - c.top) * size_t(src->Stride));
     return;
   }
-  for (int32_t r = c.top; r < c.bottom; ++r) {
+  for (int32_t r = c.bottom - 1; r >= c.top; --r) {
     uint8_t* d = PixelAddress(dst, src->ClipX, src->ClipY + r - c.top);
     const uint8_t* s = PixelAddress(src, c.left, r);
     if (same)
@@ -189,7 +190,7 @@ void TDIBBox::GrabRect(TDIBUnit* dst, TDIBUnit* src, const TRect& rect) {
   // dst plays the source of the clip: it takes the part of src under its own size.
   if (!ClipBlit(src, dst, rect.left, rect.top)) return;
   const TClipRect c = dst->SrcClip;
-  for (int32_t r = c.top; r < c.bottom; ++r)
+  for (int32_t r = c.bottom - 1; r >= c.top; --r)
     copy_colour(PixelAddress(dst, c.left, r), PixelAddress(src, dst->ClipX, dst->ClipY + r - c.top), c.right - c.left,
                 dst->BytesPerPixel, src->BytesPerPixel);
 }
@@ -208,12 +209,12 @@ void TDIBBox::CopyRect(TDIBUnit* dst, int32_t x, int32_t y, TDIBUnit* src, const
   if (sx >= src->Width || sy >= src->Height) return;
   w = std::min<int64_t>(w, int64_t(src->Width) - sx);
   h = std::min<int64_t>(h, int64_t(src->Height) - sy);
-  uint8_t* d = PixelAddress(dst, x, y);
-  const uint8_t* s = PixelAddress(src, sx, sy);
   // Negative positions are not clipped: they refuse the copy.
-  if (d == nullptr || s == nullptr || w <= 0 || h <= 0) return;
+  if (PixelAddress(dst, x, y) == nullptr || PixelAddress(src, sx, sy) == nullptr || w <= 0 || h <= 0) return;
   if (dst == Screen) dst->AddDirtyBox(x, y, int32_t(w), int32_t(h));
-  for (int64_t r = 0; r < h; ++r, d -= dst->Stride, s -= src->Stride)
+  uint8_t* d = PixelAddress(dst, x, int32_t(y + h - 1));
+  const uint8_t* s = PixelAddress(src, sx, int32_t(sy + h - 1));
+  for (int64_t r = 0; r < h; ++r, d += dst->Stride, s += src->Stride)
     RowCopyConvert(d, s, int32_t(w), dst->BytesPerPixel, src->BytesPerPixel);
 }
 
@@ -231,10 +232,11 @@ void TDIBBox::DrawAlphaClipped(TDIBUnit* unit, int32_t x, int32_t y) {
   w = std::min<int64_t>(w, int64_t(Screen->Width) - dx);
   h = std::min<int64_t>(h, int64_t(Screen->Height) - dy);
   if (w <= 0 || h <= 0 || dx > INT32_MAX || dy > INT32_MAX) return;
-  const uint8_t* s = PixelAddress(unit, int32_t(sx), int32_t(sy));
-  uint8_t* d = PixelAddress(Screen, int32_t(dx), int32_t(dy));
-  if (s == nullptr || d == nullptr) return;
-  for (int64_t r = 0; r < h; ++r, d -= Screen->Stride, s -= unit->Stride)
+  if (PixelAddress(unit, int32_t(sx), int32_t(sy)) == nullptr || PixelAddress(Screen, int32_t(dx), int32_t(dy)) == nullptr)
+    return;
+  const uint8_t* s = PixelAddress(unit, int32_t(sx), int32_t(sy + h - 1));
+  uint8_t* d = PixelAddress(Screen, int32_t(dx), int32_t(dy + h - 1));
+  for (int64_t r = 0; r < h; ++r, d += Screen->Stride, s += unit->Stride)
     AlphaRow(d, s, int32_t(w), Screen->BytesPerPixel - 3, BlendTable);
 }
 
@@ -263,8 +265,8 @@ void TDIBBox::ShiftRow(TDIBUnit* dst, TDIBUnit* src, int32_t row, int32_t offset
   if (bpp == 3) {
     // Pixels are nothing but colour bytes: the rotation is two block copies.
     const int32_t o = offset < 0 ? offset + w : offset;
-    std::memcpy(d, s + size_t(o) * 3, size_t(w - o) * 3);
-    std::memcpy(d + size_t(w - o) * 3, s, size_t(o) * 3);
+    RowCopy(d, s + size_t(o) * 3, size_t(w - o) * 3);
+    RowCopy(d + size_t(w - o) * 3, s, size_t(o) * 3);
     return;
   }
   for (int32_t i = 0; i < w; ++i) {
@@ -291,7 +293,7 @@ void TDIBBox::Mosaic(TDIBUnit* dst, TDIBUnit* src, int32_t size) {
       uint8_t* d = dst->GetRow(r);
       if (bpp == 3 && r > band) {
         // Every row of a band is the same: 3-byte rows hold only colour bytes to copy.
-        std::memcpy(d, dst->GetRow(band), size_t(w) * 3);
+        RowCopy(d, dst->GetRow(band), size_t(w) * 3);
         continue;
       }
       int32_t block = size / 2 + 1;
@@ -329,5 +331,5 @@ void TDIBBox::Fill(TDIBUnit* dst, uint8_t red, uint8_t green, uint8_t blue) {
     if (bpp == 4) p[3] = 0;
   }
   const size_t bytes = size_t(dst->Width) * size_t(bpp);
-  for (int32_t r = 1; r < dst->Height; ++r) std::memcpy(dst->GetRow(r), first, bytes);
+  for (int32_t r = 1; r < dst->Height; ++r) RowCopy(dst->GetRow(r), first, bytes);
 }

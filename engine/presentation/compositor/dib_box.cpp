@@ -237,7 +237,7 @@ void TDIBBox::CopySameFormat(TDIBUnit* dst, TDIBUnit* src) {
   if (dst->Width != src->Width || dst->Height != src->Height || dst->GetBitCount() != src->GetBitCount()) return;
   // Equal sizes and formats give equal strides, except for pixel-less units.
   if (dst->Pixels == nullptr || src->Pixels == nullptr || dst->Stride != src->Stride) return;
-  std::memcpy(dst->Pixels, src->Pixels, size_t(src->Stride) * size_t(src->Height));
+  RowCopy(dst->Pixels, src->Pixels, size_t(src->Stride) * size_t(src->Height));
 }
 
 // ---- Image-unit registry --------------------------------------------------------------

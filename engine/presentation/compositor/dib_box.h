@@ -365,6 +365,7 @@ class TDIBBox {
   TDIBUnit* AddLayer(int32_t width, int32_t height, const std::string& name, bool dib);
   std::vector<uint8_t> outline_scratch_;  // a bitmap too large for GlyphBuffer, before cutting
   std::vector<uint8_t> scaled_row_;       // one sampled row of DrawScaled; grows, never shrinks
+  std::vector<uint32_t> scaled_columns_;  // the byte offset of each sampled column, likewise
   void ReleaseMovieStream();
   void DrawCell32(TDIBUnit* dst, const uint8_t* bits, int32_t w, int32_t h, int32_t left, int32_t top);
   void ClearSpriteRegistries();

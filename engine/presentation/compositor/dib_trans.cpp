@@ -1,7 +1,9 @@
 // TDIBBox: the per-frame primitives of screen transitions: the cross-fade, the three rule
 // wipes, the masked copy and the stretch. A transition calls one of them per frame with a
 // changing level; each call recomputes its whole area from its two pictures, so nothing
-// accumulates. Every unit is checked against the area it is read at, once per call.
+// accumulates. Every unit is checked against the area it is read at, once per call. Areas
+// are walked from their bottom row, so that memory is read and written upwards (rows are
+// stored bottom-up).
 #include <algorithm>
 #include <cstring>
 
@@ -140,7 +142,7 @@ void wipe_rows(TDIBBox& box, TDIBUnit* dst, TDIBUnit* src, TDIBUnit* back, TDIBU
   if (!TDIBBox::RuleFits(rule, w, c.bottom - c.top)) return;
   const int32_t db = dst->BytesPerPixel, sb = src->BytesPerPixel, bb = back->BytesPerPixel;
   const bool runs = db == 3 && sb == 3 && bb == 3;
-  for (int32_t r = c.top; r < c.bottom; ++r) {
+  for (int32_t r = c.bottom - 1; r >= c.top; --r) {
     const int32_t y = src->ClipY + r - c.top;
     uint8_t* d = TDIBBox::PixelAddress(dst, src->ClipX, y);
     const uint8_t* s = TDIBBox::PixelAddress(src, c.left, r);
@@ -186,7 +188,7 @@ void TDIBBox::BlendFade(TDIBUnit* dst, TDIBUnit* src, TDIBUnit* back, int32_t x,
   const int32_t db = dst->BytesPerPixel, sb = src->BytesPerPixel, bb = back->BytesPerPixel;
   const uint8_t* ts = BlendTable[level];
   const uint8_t* tb = BlendTable[255 - level];
-  for (int32_t r = c.top; r < c.bottom; ++r) {
+  for (int32_t r = c.bottom - 1; r >= c.top; --r) {
     const int32_t row = src->ClipY + r - c.top;
     const int32_t first = interlaced && (r & 1) ? 1 : 0;
     if (first >= w) continue;
@@ -261,14 +263,11 @@ void TDIBBox::CopyMasked(TDIBUnit* dst, TDIBUnit* src, TDIBUnit* mask, int32_t x
   const TClipRect dc = dst->DstClip, mc = mask->SrcClip;
   const int32_t w = dc.right - dc.left, db = dst->BytesPerPixel, sb = src->BytesPerPixel;
   const bool alpha = mask->BytesPerPixel == 4 && mask->ExtraStep >= 1;
-  for (int32_t r = 0; r < dc.bottom - dc.top; ++r) {
+  for (int32_t r = dc.bottom - dc.top - 1; r >= 0; --r) {
     uint8_t* d = PixelAddress(dst, dc.left, dc.top + r);
     const uint8_t* s = PixelAddress(src, dc.left, dc.top + r);
     if (!alpha) {
-      if (db == sb)
-        std::memcpy(d, s, size_t(w) * size_t(db));
-      else
-        RowCopyConvert(d, s, w, db, sb);
+      RowCopyConvert(d, s, w, db, sb);
       continue;
     }
     const uint8_t* m = PixelAddress(mask, mc.left, mc.top + r);
@@ -293,7 +292,7 @@ void TDIBBox::StretchRect(TDIBUnit* dst, int32_t dx, int32_t dy, int32_t dw, int
   const size_t row_bytes = size_t(x1 - x0) * size_t(db);
   int32_t last_source_row = -1;
   const uint8_t* last_row = nullptr;
-  for (int64_t y = y0; y < y1; ++y) {
+  for (int64_t y = y1 - 1; y >= y0; --y) {
     // Rows map from the bottom, as in a bottom-up picture: the rectangle's last row reads
     // the source rectangle's bottom row.
     const int64_t from_bottom = int64_t(dy) + dh - 1 - y;
@@ -302,7 +301,7 @@ void TDIBBox::StretchRect(TDIBUnit* dst, int32_t dx, int32_t dy, int32_t dw, int
     if (source_row == last_source_row && db == 3) {
       // Magnified rows repeat: the row already drawn is copied whole (it holds only colour
       // bytes; a 4-byte destination keeps its own fourth bytes).
-      std::memcpy(d, last_row, row_bytes);
+      RowCopy(d, last_row, row_bytes);
       continue;
     }
     // Column i of the rectangle reads source column sx + i * sw / dw.
@@ -327,21 +326,33 @@ void TDIBBox::DrawScaled(TDIBUnit* dst, TDIBUnit* src, int32_t x, int32_t y, int
   if (!ClipBlit(dst, &frame, x, y)) return;
   const TClipRect c = frame.SrcClip;
   const int32_t n = c.right - c.left, sb = src->BytesPerPixel, db = dst->BytesPerPixel;
-  if (scaled_row_.size() < size_t(n) * size_t(sb)) scaled_row_.resize(size_t(n) * size_t(sb));
-  uint8_t* row = scaled_row_.data();
+  // Scaled row r and column j show source row r * Height / h and column j * Width / w,
+  // the picks of the scaled copy. At the source's own width the columns are its own, and
+  // rows are read in place.
+  const bool own_columns = w == src->Width;
+  if (!own_columns) {
+    if (scaled_row_.size() < size_t(n) * size_t(sb)) scaled_row_.resize(size_t(n) * size_t(sb));
+    if (scaled_columns_.size() < size_t(n)) scaled_columns_.resize(size_t(n));
+    ScaleSteps col(c.left, src->Width, w);
+    for (int32_t j = 0; j < n; ++j, col.next()) scaled_columns_[size_t(j)] = uint32_t(col.value()) * uint32_t(sb);
+  }
+  const uint32_t* columns = scaled_columns_.data();
+  uint8_t* sampled_row = scaled_row_.data();
+  const uint8_t* row = nullptr;
   int32_t sampled = -1;
-  for (int32_t r = c.top; r < c.bottom; ++r) {
-    // Scaled row r and column j show source row r * Height / h and column j * Width / w,
-    // the picks of the scaled copy.
+  for (int32_t r = c.bottom - 1; r >= c.top; --r) {
     const int32_t source_row = int32_t(int64_t(r) * src->Height / h);
     if (source_row != sampled) {
       const uint8_t* s = src->GetRow(source_row);
-      ScaleSteps col(c.left, src->Width, w);
-      if (sb == 3)
-        for (int32_t j = 0; j < n; ++j, col.next()) copy3(row + size_t(j) * 3, s + size_t(col.value()) * 3);
-      else
-        for (int32_t j = 0; j < n; ++j, col.next())
-          std::memcpy(row + size_t(j) * 4, s + size_t(col.value()) * 4, 4);
+      if (own_columns) {
+        row = s + size_t(c.left) * size_t(sb);
+      } else {
+        if (sb == 3)
+          for (int32_t j = 0; j < n; ++j) copy3(sampled_row + size_t(j) * 3, s + columns[j]);
+        else
+          for (int32_t j = 0; j < n; ++j) std::memcpy(sampled_row + size_t(j) * 4, s + columns[j], 4);
+        row = sampled_row;
+      }
       sampled = source_row;
     }
     uint8_t* d = PixelAddress(dst, frame.ClipX, frame.ClipY + r - c.top);

@@ -35,6 +35,34 @@ const BlendTableRows& table() {
 
 }  // namespace
 
+// Every width up to a few vectors and some whole rows, from and to every byte position in
+// a 32-byte vector, at each vector level: the bytes of the run are the source's, and the
+// bytes on either side of it are untouched (and under ASan, the buffers end at the run).
+TEST(BlitRows, RowCopyIsExactAtEveryAlignmentAndWidth) {
+  std::vector<size_t> widths;
+  for (size_t n = 0; n <= 200; ++n) widths.push_back(n);
+  for (size_t n : {255u, 256u, 257u, 799u * 3, 800u * 3, 1023u, 4096u + 5}) widths.push_back(n);
+  for_each_level([&] {
+    int bad = 0;
+    for (size_t n : widths)
+      for (size_t s_at = 0; s_at < 32; s_at += n > 300 ? 3 : 1)
+        for (size_t d_at = 0; d_at < 32; d_at += n > 300 ? 5 : 1) {
+          auto src = exact(s_at + n), dst = exact(d_at + n + 1);
+          for (size_t i = 0; i < s_at + n; ++i) src[i] = uint8_t(i * 131 + n);
+          for (size_t i = 0; i < d_at + n + 1; ++i) dst[i] = uint8_t(0xE7 ^ i);
+          RowCopy(dst.get() + d_at, src.get() + s_at, n);
+          for (size_t i = 0; i < d_at + n + 1; ++i) {
+            const bool inside = i >= d_at && i < d_at + n;
+            bad += dst[i] != (inside ? src[s_at + i - d_at] : uint8_t(0xE7 ^ i));
+          }
+          if (bad) {
+            ADD_FAILURE() << "width " << n << " source at " << s_at << " destination at " << d_at;
+            return;
+          }
+        }
+  });
+}
+
 TEST(BlitRows, BlendTableValues) {
   const BlendTableRows& t = table();
   for (int v = 0; v < 256; ++v) {

@@ -402,6 +402,8 @@ TEST(Transition, DrawScaledMatchesAScaledCopy) {
       {"shrunk", 24, 3, 2, 5, 5},              {"alpha, enlarged and cut", 32, 30, 9, 4, -3},
       {"alpha, shrunk", 32, 4, 5, 0, 0},       {"wholly outside", 24, 10, 10, 16, 0},
       {"one pixel", 32, 1, 1, 15, 15},
+      {"own width, taller, cut at the left", 24, 7, 13, -3, 1},
+      {"alpha, own width, shorter, cut at the right", 32, 7, 4, 12, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
