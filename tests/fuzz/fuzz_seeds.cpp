@@ -15,6 +15,7 @@
 #include "tools/formats/bitmap_writer.h"
 #include "tools/formats/jpeg_writer.h"
 #include "tools/formats/tx0_encoder.h"
+#include "tools/formats/tx0_movie_writer.h"
 
 namespace {
 
@@ -142,6 +143,23 @@ Seeds tx0_seeds() {
   return s;
 }
 
+Seeds tx0_movie_seeds() {
+  Seeds s;
+  tools::Tx0MovieWriter two(16, 8);
+  two.Colour(1, 200, 10, 10).Colour(2, 10, 200, 10).Solid(1, 2).Solid(2, 1);
+  s.push_back(two.Build());
+  // An odd width, transparent runs, and a frame that is no TX0 stream.
+  tools::Tx0MovieWriter odd(13, 7);
+  std::vector<uint8_t> px = seed_pixels(13 * 7, 3);
+  for (size_t i = 0; i < px.size(); i += 5) px[i] = 255;
+  odd.Frame(px, 1).Frame(seed_pixels(13 * 7, 11), 3).RawFrame({'T', 'X', '0', '4', 16, 0, 7, 0, 1, 2, 0x07}, 1);
+  s.push_back(odd.Build());
+  tools::Tx0MovieWriter many(4, 4);
+  for (int k = 0; k < 256; ++k) many.Solid(uint8_t(k), k % 3);
+  s.push_back(many.Build());
+  return s;
+}
+
 // Message text as the scenario holds it (CP932 bytes), behind a byte of drawing switches.
 Seeds layout_text_seeds() {
   const std::string texts[] = {
@@ -219,6 +237,7 @@ int main(int argc, char** argv) {
   write_seeds(root, "movie_stream_fuzz", movie_stream_seeds());
   write_seeds(root, "image_load_fuzz", image_load_seeds());
   write_seeds(root, "tx0_fuzz", tx0_seeds());
+  write_seeds(root, "tx0_movie_fuzz", tx0_movie_seeds());
   write_seeds(root, "layout_text_fuzz", layout_text_seeds());
   return 0;
 }
