@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -136,6 +137,36 @@ bool directory_exists(std::string_view program_path) {
 
 bool make_directory(std::string_view program_path) {
   return ::mkdir(resolve_path(program_path).c_str(), 0755) == 0 || directory_exists(program_path);
+}
+
+bool native_directory_has_file(const std::string& native_dir, std::string_view cp932_name) {
+  std::string dir = native_dir.empty() ? std::string(".") : native_dir;
+  std::string exact = dir + "/" + cp932_to_utf8(cp932_name);
+  struct stat st;
+  if (::stat(exact.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+  std::string found;
+  if (!match_entry(dir, std::string(cp932_name), found)) return false;
+  return ::stat((dir + "/" + found).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string absolute_native_path(const std::string& native) {
+  char* real = ::realpath(native.empty() ? "." : native.c_str(), nullptr);
+  if (!real) return native;
+  std::string out = real;
+  ::free(real);
+  return out;
+}
+
+bool change_directory(const std::string& native) { return !native.empty() && ::chdir(native.c_str()) == 0; }
+
+std::string program_directory() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return std::string();
+  std::string path(buf, size_t(n));
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 int64_t file_read(int fd, void* buf, size_t n) {

@@ -48,6 +48,17 @@ int32_t file_dos_date(int fd);
 int32_t file_dos_date(std::string_view program_path);
 int32_t dos_date_from_time(int64_t unix_seconds);
 
+// Native paths (UTF-8, as the system gives them): command-line arguments, the program's own
+// directory, configuration values.
+// Whether the directory holds a regular file whose name matches the CP932 name
+// case-insensitively.
+bool native_directory_has_file(const std::string& native_dir, std::string_view cp932_name);
+// The absolute form of an existing directory, links resolved; the path itself otherwise.
+std::string absolute_native_path(const std::string& native);
+bool change_directory(const std::string& native);
+// The directory of the running program, without a trailing slash; empty when unknown.
+std::string program_directory();
+
 // Whole-file helpers.
 bool read_whole_file(std::string_view program_path, std::vector<uint8_t>& out);
 // Replaces the file whole or not at all, so that a crash, a full disc or a failed write

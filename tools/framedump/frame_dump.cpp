@@ -10,41 +10,13 @@
 #include "engine/scenario/scn_play.h"
 #include "platform/cp932.h"
 #include "platform/random.h"
+#include "program/startup/engine_start.h"
 #include "tools/formats/png_writer.h"
 
 namespace tools {
 
 namespace {
 constexpr int32_t kFrameMs = 33;
-constexpr int32_t kScreenWidth = 800, kScreenHeight = 600;
-
-// The game's message layouts, as its start-up makes them.
-struct LayoutRow {
-  const char* name;
-  int32_t height, x, y, columns, rows, char_spacing, line_spacing, alignment;
-  int16_t shadow, edge;
-  const char* window_image;  // null: frameless
-  int32_t image_x, image_y;
-  const char* face;
-};
-const LayoutRow kLayouts[] = {
-    {"イベント", 24, 12, 26, 25, 4, 1, 4, 0, 14, 8, "MainWin.bmp", 0, 450, "ＭＳ ゴシック"},
-    {"ノベル", 24, 55, 41, 25, 20, 4, 2, 0, 14, 8, nullptr, 0, 0, "ＭＳ 明朝"},
-    {"History", 24, 80, 48, 25, 20, 1, 2, 0, 0, 8, nullptr, 0, 0, "ＭＳ 明朝"},
-};
-
-// The window image of a layout: a registered image unit, else the data archive's "DATA\"
-// entry, else a loose file of that name.
-TDIBUnit* window_image(TDIBBox& box, TArcLoad& data, const std::string& name) {
-  if (TDIBUnit* unit = box.FindImageUnit(name)) return unit;
-  std::string path = "DATA\\" + name;
-  if (data.FindIndex(path) >= 0 && data.OpenFile(path)) {
-    TDIBUnit* unit = box.LoadImageUnit(data.Handle, name);
-    data.DetachHandle();
-    return unit;
-  }
-  return box.LoadImageUnitFile(path);
-}
 }  // namespace
 
 FrameDump::FrameDump() = default;
@@ -57,79 +29,50 @@ FrameDump::~FrameDump() {
 
 bool FrameDump::Open(const FrameDumpSettings& s, std::string& error) {
   platform::crt_srand(s.random_seed);
-  box_ = std::make_unique<TDIBBox>();
-  box_->CreateScreen(kScreenWidth, kScreenHeight);
-  box_->SetUseMMX(true);
-
-  player_ = std::make_unique<TScnPlay>();
+  // The settings of a first start, with the run's speed and auto-mode wait.
+  tagSYSFILE sys;
+  sys.Reset();
+  box_ = CreateCompositor();
+  player_ = CreatePlayer(*box_, sys);
   TScnPlay& p = *player_;
-  p.AttachScreen(box_.get());
+  p.SetTextSpeed(s.text_speed);
+  p.SetAutoTextSpeed(s.text_speed);
+  p.SetAutoWait(s.auto_wait);
   // The window's presentation is the screen unit itself here: a redraw only forgets what
   // changed.
   p.OnRedraw = [this](TScnPlay*) {
     ++redraws_;
     box_->Screen->ResetDirty();
   };
-  p.SetTextSpeed(s.text_speed);
-  p.SetAutoTextSpeed(s.text_speed);
-  p.SetAutoWait(s.auto_wait);
   p.OnCommand = [](const char*) { return 0; };
   p.OnFileChange = [](const char*) { return 0; };
   p.SkipReadLimit = true;
 
-  p.ScbArchive = std::make_unique<TArcLoad>();
-  if (!p.ScbArchive->Open(s.scenario_archive)) {
+  ArchivesOpened opened = OpenArchives(p, s.scenario_archive, s.image_pack, s.data_archive);
+  // Only the scenario archive is required, but one that is named must open.
+  if (!opened.scenario) {
     error = "cannot open the scenario archive " + s.scenario_archive;
     return false;
   }
-  p.LoadVariableTables();
-  // The other two are optional, but one that is named must open.
-  p.ImageArchive = std::make_unique<TArcLoad>();
-  if (!s.image_pack.empty() && !p.ImageArchive->Open(s.image_pack)) {
+  if (!s.image_pack.empty() && !opened.image) {
     error = "cannot open the image pack " + s.image_pack;
     return false;
   }
-  p.DataArchive = std::make_unique<TArcLoad>();
-  if (!s.data_archive.empty() && !p.DataArchive->Open(s.data_archive)) {
+  if (!s.data_archive.empty() && !opened.data) {
     error = "cannot open the data archive " + s.data_archive;
     return false;
   }
 
-  box_->BoxFont->Name = "ＭＳ ゴシック";
-  box_->BoxFont->Height = -28;
-  box_->SetFontCache(1024);
-  for (const LayoutRow& row : kLayouts) {
-    tagTXTLAYOUT* l = box_->NewTextLayout();
-    l->Name = row.name;
-    l->Font->Name = row.face;
-    l->Font->Height = -row.height;
-    l->X = row.x;
-    l->Y = row.y;
-    l->Columns = row.columns;
-    l->Rows = row.rows;
-    l->CharSpacing = row.char_spacing;
-    l->LineSpacing = row.line_spacing;
-    l->Alignment = row.alignment;
-    l->ShadowColor = row.shadow;
-    l->OutlineColor = row.edge;
-    if (row.window_image) {
-      l->WindowImage = window_image(*box_, *p.DataArchive, row.window_image);
-      l->ImageX = row.image_x;
-      l->ImageY = row.image_y;
-    }
-    box_->UpdateLayoutRect(l);
-    box_->AttachFontCache(l, 1024);
-  }
-  box_->GlyphOutlines = box_->ProbeGlyphOutline();
-  box_->GlyphShadow = true;
-  box_->TwoColourGlyphs = false;
-
-  if (p.DataArchive->FindIndex("data\\cursor.bal") >= 0 && p.DataArchive->OpenFile("data\\cursor.bal")) {
-    box_->LoadBal(p.DataArchive->Handle, "CURSOR");
-    p.DataArchive->DetachHandle();
-  }
   // The history's scroll bar, as the start-up loads it (here only when the archive has it).
   if (p.DataArchive->FindIndex("Data\\VscrBar.mbf") >= 0) p.LoadScrollBar("Data\\VscrBar.mbf");
+  std::vector<std::string> fonts = DefaultFontList();
+  std::string face;
+  ChooseFont(sys, fonts, face);
+  SetupBoxFont(*box_, face);
+  CreateTextLayouts(*box_, *p.DataArchive, /*quiet=*/true);
+  ApplyGlyphSettings(*box_, sys);
+  CopyTablesToPlayer(sys, p);
+  LoadCursorSprite(*box_, *p.DataArchive);
   auto_mode_ = s.auto_mode;
   return true;
 }

@@ -1,0 +1,100 @@
+// TMainForm: the window's menu bar as the form resource defines it, and the captions of the
+// save slots that its load and save items show.
+#include <cstdio>
+
+#include "platform/file.h"
+#include "program/main_form.h"
+
+namespace {
+
+using platform::MenuItem;
+
+MenuItem* add(MenuItem* parent, const char* name, const char* caption, int32_t tag = 0) {
+  MenuItem* item = parent->Add(name, caption);
+  item->Tag = tag;
+  return item;
+}
+
+MenuItem* add_radio(MenuItem* parent, const char* name, const char* caption, int32_t tag) {
+  MenuItem* item = add(parent, name, caption, tag);
+  item->RadioItem = true;
+  return item;
+}
+
+}  // namespace
+
+void TMainForm::CreateMenuBar() {
+  MainMenu1 = std::make_unique<MenuItem>("MainMenu1");
+  MenuItem* root = MainMenu1.get();
+  File1 = add(root, "File1", "ﾌｧｲﾙ(&F)");
+  LoadRootItem = add(File1, "LoadRootItem", "ﾛｰﾄﾞ(&L)");
+  SaveRootItem = add(File1, "SaveRootItem", "ｾｰﾌﾞ(&S)");
+  for (int32_t n = 1; n <= 3; ++n) {
+    LoadItems[n - 1] = add(LoadRootItem, ("LoadItem" + std::to_string(n)).c_str(), "--空--", n);
+    LoadItems[n - 1]->SetEnabled(false);
+    LoadItems[n - 1]->OnClick = [this](MenuItem* s) { LoadItemClick(s); };
+    SaveItems[n - 1] = add(SaveRootItem, ("SaveItem" + std::to_string(n)).c_str(), "--空--", n);
+    SaveItems[n - 1]->OnClick = [this](MenuItem* s) { SaveItemClick(s); };
+  }
+  Sep1 = add(File1, "Sep1", "-");
+  ExitItem = add(File1, "ExitItem", "終了(&X)");
+  ExitItem->OnClick = [this](MenuItem* s) { ExitItemClick(s); };
+
+  SettingItem = add(root, "SettingItem", "設定(&O)");
+  TextSpeedItem = add(SettingItem, "TextSpeedItem", "文字の速さ(&S)");
+  TextLowItem = add_radio(TextSpeedItem, "TextLowItem", "遅い(&L)", 3);
+  TextNormalItem = add_radio(TextSpeedItem, "TextNormalItem", "普通(&M)", 2);
+  TextHighItem = add_radio(TextSpeedItem, "TextHighItem", "速い(&F)", 1);
+  TextNowaitItem = add_radio(TextSpeedItem, "TextNowaitItem", "ﾉｰｳｪｲﾄ(N)", 0);
+  TextNormalItem->SetChecked(true);
+  for (MenuItem* item : {TextLowItem, TextNormalItem, TextHighItem, TextNowaitItem})
+    item->OnClick = [this](MenuItem* s) { TextLowItemClick(s); };
+  SkipModeItem = add(SettingItem, "SkipModeItem", "既読スキップ(&R)");
+  SkipModeItem->CheckItem = true;
+  SkipModeItem->SetVisible(false);
+  SkipModeItem->OnClick = [this](MenuItem* s) { SkipModeItemClick(s); };
+  ScreenEffectItem = add(SettingItem, "ScreenEffectItem", "画面効果(&E)");
+  ScreenEffectItem->CheckItem = true;
+  ScreenEffectItem->OnClick = [this](MenuItem* s) { ScreenEffectItemClick(s); };
+
+  const char* const volume_captions[4] = {"オフ(&0)", "小(&1)", "中(&2)", "大(&3)"};
+  const int32_t volume_tags[4] = {0, 40, 70, 100};
+  auto volume_group = [&](const char* name, const char* caption, const char* item_name, MenuItem* (&items)[4],
+                          void (TMainForm::*click)(MenuItem*)) {
+    MenuItem* parent = add(SettingItem, name, caption);
+    for (int i = 0; i < 4; ++i) {
+      items[i] = add_radio(parent, (std::string(item_name) + std::to_string(i)).c_str(), volume_captions[i], volume_tags[i]);
+      items[i]->OnClick = [this, click](MenuItem* s) { (this->*click)(s); };
+    }
+    items[2]->SetChecked(true);
+    return parent;
+  };
+  BGMB2 = volume_group("BGMB2", "BGM音量(&B)", "BGMVolItem", BGMVolItems, &TMainForm::BGMVolItemClick);
+  VoiceVolItem = volume_group("VoiceVolItem", "ボイス音量(&V)", "VoiceVolItem", VoiceVolItems, &TMainForm::VoiceVolItemClick);
+  SEVolItem = volume_group("SEVolItem", "効果音音量(&W)", "SEVolItem", SEVolItems, &TMainForm::SEVolItemClick);
+}
+
+std::string TMainForm::SlotPath(int32_t slot) { return "Saves\\KESO_zizid" + std::to_string(slot) + ".Sav"; }
+
+std::string TMainForm::SlotCaption(const std::string& path) {
+  constexpr size_t kHeadBytes = 392, kCommentOffset = 72;
+  uint8_t head[kHeadBytes] = {};
+  int64_t got = 0;
+  int fd = platform::file_open_read(path);
+  if (fd >= 0) {
+    got = platform::file_read(fd, head, kHeadBytes);
+    platform::file_close(fd);
+  }
+  std::string comment;
+  for (int64_t i = int64_t(kCommentOffset); i < got && head[i] != 0; ++i) comment += char(head[i]);
+  std::string date;
+  int32_t dos = platform::file_dos_date(path);
+  if (dos != -1) {
+    uint32_t d = uint32_t(dos) >> 16, t = uint32_t(dos) & 0xFFFF;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u/%02u/%02u %02u:%02u", 1980 + (d >> 9), (d >> 5) & 15, d & 31, t >> 11,
+                  (t >> 5) & 63);
+    date = text;
+  }
+  return comment + " - " + date;
+}

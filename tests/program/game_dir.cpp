@@ -1,0 +1,119 @@
+#include "tests/program/game_dir.h"
+
+#include "platform/file.h"
+#include "tools/formats/arc_writer.h"
+#include "tools/formats/bal_writer.h"
+#include "tools/formats/bitmap_writer.h"
+#include "tools/formats/mbf_writer.h"
+#include "tools/formats/wave_writer.h"
+#include "tools/formats/wsm_writer.h"
+#include "tools/scnasm/scn_asm.h"
+
+namespace shell_test {
+
+const char8_t kDefaultScenario[] = u8R"(
+file "R_zizid"
+  window "イベント"
+  msg 1
+  text "はじめの行/c"
+  text "つぎの行"
+  page
+  msg 2
+  text "おわり"
+  page
+)";
+
+namespace {
+
+std::vector<uint8_t> solid(int32_t w, int32_t h, int bits, uint8_t b, uint8_t g, uint8_t r, int16_t x = 0,
+                           int16_t y = 0) {
+  tools::BitmapWriter pic(w, h, bits);
+  for (int32_t py = 0; py < h; ++py)
+    for (int32_t px = 0; px < w; ++px) {
+      if (bits == 32)
+        pic.SetPixel(px, py, {b, g, r, 255});
+      else
+        pic.SetPixel(px, py, {b, g, r});
+    }
+  pic.Position(x, y);
+  return pic.BuildBM();
+}
+
+bool write(const std::string& path, const std::vector<uint8_t>& bytes) {
+  return platform::write_whole_file(path, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+std::vector<uint8_t> SysMenuSet() {
+  tools::MbfWriter w;
+  w.Base(solid(kSysMenuW, kSysMenuH, 32, 90, 60, 30, kSysMenuX, kSysMenuY));
+  for (int i = 0; i < 6; ++i) {
+    std::string name = "item" + std::to_string(i);
+    int16_t y = int16_t(kSysMenuY + 10 + 38 * i);
+    w.Add("N_" + name, solid(180, 30, 24, 120, uint8_t(40 * i), 40, kSysMenuX + 10, y));
+    w.Add("F_" + name, solid(180, 30, 24, 240, uint8_t(40 * i), 40, kSysMenuX + 10, y));
+  }
+  return w.Build();
+}
+
+std::vector<uint8_t> WinMenuSet() {
+  tools::MbfWriter w;
+  for (int i = 0; i < 8; ++i) {
+    std::string name = "btn" + std::to_string(i);
+    int16_t x = int16_t(kBarX + kBarStep * i);
+    w.Add("N_" + name, solid(kBarW, kBarH, 24, uint8_t(20 * i), 100, 100, x, kBarY));
+    w.Add("F_" + name, solid(kBarW, kBarH, 24, uint8_t(20 * i), 200, 200, x, kBarY));
+    if (i == 3 || i == 4) w.Add("S_" + name, solid(kBarW, kBarH, 24, uint8_t(20 * i), 250, 30, x, kBarY));
+  }
+  return w.Build();
+}
+
+std::vector<uint8_t> CursorSprite() {
+  std::vector<uint8_t> palette(1024, 0);
+  palette[4 * 1 + 2] = 200;
+  tools::BalWriter w;
+  w.Bitmap(tools::BalBitmap::Indexed(4, 4, std::vector<uint8_t>(16, 1), palette));
+  tools::BalFrame show;
+  show.command = tools::kBalShowCell;
+  show.wait = 5;
+  w.Animation("クリック", {show}).Animation("ページ送り", {show});
+  return w.Build();
+}
+
+std::vector<uint8_t> WindowPicture() { return solid(800, 150, 32, 72, 32, 24); }
+
+std::vector<uint8_t> MusicContainer() {
+  tools::WsmWriter w;
+  int sound = w.AddSound(tools::pcm_wave(44100, 2, 16, std::vector<uint8_t>(4410 * 4, 0)));
+  w.AddTrack("bgm01", "track one", {{sound, 99}});
+  return w.Build();
+}
+
+bool WriteGame(const std::string& dir, const GameFiles& files) {
+  bool ok = true;
+  if (files.scenario_archive) {
+    std::vector<uint8_t> scb;
+    std::string error;
+    ok = tools::AssembleScenarioArchive(files.scenario.empty() ? std::string(reinterpret_cast<const char*>(kDefaultScenario)) : files.scenario, scb, error) &&
+         write(dir + "/KESO_zizid.SCB", scb) && ok;
+  }
+  if (files.data_archive) {
+    tools::ArcWriter data;
+    data.Add("DATA", "MainWin.bmp", WindowPicture());
+    if (files.sys_menu) data.Add("DATA", "SysMenu.mbf", SysMenuSet());
+    if (files.win_menu) data.Add("DATA", "WinMenu.mbf", WinMenuSet());
+    if (files.cursor) data.Add("DATA", "cursor.bal", CursorSprite());
+    ok = data.Write(dir + "/KESO_zizid.ARC") && ok;
+  }
+  if (files.image_pack) {
+    tools::ArcWriter images;
+    images.Add("BG", "black", solid(800, 600, 24, 0, 0, 0));
+    ok = images.Write(dir + "/KESO_zizid.BMX") && ok;
+  }
+  if (files.voice_pack) ok = write(dir + "/KESO_zizid.VPK", std::vector<uint8_t>(64, 0)) && ok;
+  if (files.music) ok = write(dir + "/KESO_zizid.WSM", MusicContainer()) && ok;
+  return ok;
+}
+
+}  // namespace shell_test

@@ -1,0 +1,45 @@
+#pragma once
+// A small game directory built by the format writers: the scenario archive, the data
+// archive with the shell's menus, cursor and window picture, the image pack, the voice
+// pack and the music container, named as the shell looks for them. Files can be left out
+// or moved to another directory (a mounted disc) to show what the start-up does then.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace shell_test {
+
+struct GameFiles {
+  bool scenario_archive = true;
+  bool data_archive = true;
+  bool image_pack = true;
+  bool voice_pack = true;
+  bool music = true;
+  // Entries of the data archive.
+  bool sys_menu = true;
+  bool win_menu = true;
+  bool cursor = true;
+  // The scenario source, UTF-8 (u8 literals: plain literals are CP932 here); the default
+  // shows one page in the framed window.
+  std::string scenario;
+};
+
+// The default scenario: "R_zizid" opens the window of "イベント", types a line with a click
+// wait, and waits at the end of its page.
+extern const char8_t kDefaultScenario[];
+
+// Writes the files into dir (which must exist); false when one cannot be written.
+bool WriteGame(const std::string& dir, const GameFiles& files = GameFiles());
+
+// Pictures and sets that the game's files hold, for tests that check what was drawn.
+// The system menu: a 200 x 240 base at (300, 180) and six items; the bar: eight 40 x 20
+// buttons from (400, 420) to the right, each with its own colour.
+constexpr int32_t kSysMenuX = 300, kSysMenuY = 180, kSysMenuW = 200, kSysMenuH = 240;
+constexpr int32_t kBarX = 400, kBarY = 420, kBarStep = 48, kBarW = 40, kBarH = 20;
+std::vector<uint8_t> SysMenuSet();
+std::vector<uint8_t> WinMenuSet();
+std::vector<uint8_t> CursorSprite();
+std::vector<uint8_t> WindowPicture();
+std::vector<uint8_t> MusicContainer();
+
+}  // namespace shell_test
