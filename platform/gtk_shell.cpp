@@ -176,6 +176,7 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
     if (auto show = Events.OnShow) run_guarded(show);
     gtk_widget_show(area_);
     gtk_widget_show(box_);
+    UpdateGeometry();
     gtk_window_present(GTK_WINDOW(window_));
     if (state_->loop) state_->loop->EventDelivered();
   }
@@ -330,7 +331,8 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
 
   // Framed: the window keeps exactly its natural size (the client area and the menu bar).
   void UpdateGeometry() {
-    if (!window_ || fullscreen_) return;
+    // Sizes are known once the contents are shown.
+    if (!window_ || fullscreen_ || !gtk_widget_get_visible(box_)) return;
     GtkRequisition natural;
     gtk_widget_get_preferred_size(box_, nullptr, &natural);
     GdkGeometry g{};

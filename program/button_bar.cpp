@@ -52,7 +52,11 @@ void TMainForm::WinMenuSelect(void*, int32_t index) {
 
 void TMainForm::WinMenuDraw(TMenuMan*) {}
 
-void TMainForm::OpenBacklog() {}
+// Opens the backlog, or closes it when it is open or empty; the player hides its window
+// and says so through its window hook.
+void TMainForm::OpenBacklog() {
+  if (Player) Player->ToggleHistory();
+}
 
 void TMainForm::ScnRedraw(TScnPlay*) {
   if (Box) Box->PresentTo(&Window.Canvas());

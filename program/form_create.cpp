@@ -170,6 +170,7 @@ void TMainForm::FormCreate(void*) {
   DataArchive = p.DataArchive.get();
   // 10.
   p.SetVoiceArchive(VoicePackPath);
+  p.LoadScrollBar("Data\\VscrBar.mbf");
   // 11.
   switch (p.TextSpeed) {
     case 0:

@@ -69,6 +69,15 @@ std::vector<uint8_t> WinMenuSet() {
   return w.Build();
 }
 
+std::vector<uint8_t> ScrollBarSet() {
+  tools::MbfWriter w;
+  w.Add("N_UP", solid(26, 26, 24, 200, 200, 200, 709, 12));
+  w.Add("N_DOWN", solid(26, 26, 24, 200, 200, 200, 709, 562));
+  w.Add("NV_KNOB", solid(26, 44, 24, 150, 150, 150, 709, 42));
+  w.Add("SV_KNOB", solid(26, 44, 24, 150, 150, 150, 709, 514));
+  return w.Build();
+}
+
 std::vector<uint8_t> CursorSprite() {
   std::vector<uint8_t> palette(1024, 0);
   palette[4 * 1 + 2] = 200;
@@ -104,6 +113,7 @@ bool WriteGame(const std::string& dir, const GameFiles& files) {
     if (files.sys_menu) data.Add("DATA", "SysMenu.mbf", SysMenuSet());
     if (files.win_menu) data.Add("DATA", "WinMenu.mbf", WinMenuSet());
     if (files.cursor) data.Add("DATA", "cursor.bal", CursorSprite());
+    data.Add("DATA", "VscrBar.mbf", ScrollBarSet());
     ok = data.Write(dir + "/KESO_zizid.ARC") && ok;
   }
   if (files.image_pack) {

@@ -39,6 +39,7 @@ constexpr int32_t kBarX = 400, kBarY = 420, kBarStep = 48, kBarW = 40, kBarH = 2
 std::vector<uint8_t> SysMenuSet();
 std::vector<uint8_t> WinMenuSet();
 std::vector<uint8_t> CursorSprite();
+std::vector<uint8_t> ScrollBarSet();
 std::vector<uint8_t> WindowPicture();
 std::vector<uint8_t> MusicContainer();
 

@@ -311,12 +311,22 @@ GameRun::GameRun(int screen_width, int screen_height) : server_(screen_width, sc
           {"XDG_CONFIG_HOME", root_ + "/config"}, {"HOME", root_},
           {"ALSOFT_DRIVERS", "null"},       {"GDK_BACKEND", "x11"},
           {"NO_AT_BRIDGE", "1"},            {"WAYLAND_DISPLAY", ""}};
+  // The toolkit's caches live to the end of the process; the leak check at the program's
+  // exit leaves them out as the test run does.
+  if (!std::getenv("LSAN_OPTIONS"))
+    env_["LSAN_OPTIONS"] = std::string("suppressions=") + GK_SOURCE_DIR + "/scripts/lsan.supp:print_suppressions=0";
 }
 
 GameRun::~GameRun() {
   game_.reset();
   std::error_code ec;
   if (!root_.empty()) std::filesystem::remove_all(root_, ec);
+}
+
+bool GameRun::CopySample() {
+  std::error_code ec;
+  std::filesystem::copy(GK_DEMO_GAME_DIR, data_dir_, std::filesystem::copy_options::recursive, ec);
+  return !ec;
 }
 
 Process& GameRun::Start(const std::vector<std::string>& args) {

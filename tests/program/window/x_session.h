@@ -111,6 +111,8 @@ class GameRun {
   ~GameRun();
 
   const std::string& DataDir() const { return data_dir_; }
+  // Fills the data directory with a fresh copy of the sample game.
+  bool CopySample();
   std::map<std::string, std::string>& Env() { return env_; }
   XServer& Server() { return server_; }
   Process& Start(const std::vector<std::string>& args = {});
