@@ -2,6 +2,8 @@
 #include <climits>
 
 #include "engine/scenario/scn_play.h"
+#include "platform/cp932.h"
+#include "platform/log.h"
 #include "platform/message_box.h"
 
 bool TScnPlay::OpenScript(const std::string& name, bool mark_seen) {
@@ -80,6 +82,16 @@ bool TScnPlay::JumpTo(const std::string& target) {
 void TScnPlay::GotoOrCall(const uint8_t* rec) {
   const char* text = reinterpret_cast<const char*>(rec + 2);
   bool call = text[0] == '!';
+  if (call && CallStack.size() >= kMaxPendingCalls) {
+    // Refused as a call that goes nowhere is: no entry, and the run goes on after it. One
+    // line for a run of refusals, which a scenario calling itself makes without end.
+    if (!call_limit_reported_)
+      platform::log_line("scenario: " + std::to_string(kMaxPendingCalls) + " calls pending; a call to " +
+                         platform::cp932_to_utf8(text + 1) + " is refused");
+    call_limit_reported_ = true;
+    return;
+  }
+  if (call) call_limit_reported_ = false;
   if (call) CallStack.push_back({CurrentFile, 0, 0, ScriptPos});
   // A call that went nowhere must not stay on the stack, or the next return would run the
   // records after the call a second time.

@@ -190,6 +190,9 @@ class TScnPlay {
   // fast-forward fits many times over), so that a loop of records that never waits cannot
   // hang the frame.
   static constexpr int kStepRecordCap = 1 << 20;
+  // Pending calls at most: far beyond any real scenario, so that a scenario that calls
+  // itself is refused instead of growing the call stack by megabytes a frame.
+  static constexpr size_t kMaxPendingCalls = 256;
 
   // Wait states: the numbers are stored in save files.
   enum : int32_t {
@@ -769,6 +772,7 @@ class TScnPlay {
   int32_t history_top_ = 0, history_top_max_ = 0;  // without a slider in the scroll bar
   int32_t step_records_ = 0;       // records run in the current step, across re-runs
   bool cap_reported_ = false;      // the record cap tripped in the previous step
+  bool call_limit_reported_ = false;  // a call was refused since the last one accepted
   int32_t last_action_state_ = -1; // the state whose action the step machine ran last
 
   // Buttons.

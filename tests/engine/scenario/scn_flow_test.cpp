@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/scenario/scn_play.h"
+#include "platform/testing/recording_log.h"
 #include "tests/engine/scenario/scn_fixture.h"
 
 using scn_test::ScnFixture;
@@ -86,6 +87,30 @@ TEST(ScnFlow, FailedCallsLeaveNoEntry) {
     EXPECT_EQ(f.events, (std::vector<int32_t>{1, 2}));
     EXPECT_TRUE(f.player.CallStack.empty());
   }
+}
+
+// A scenario that calls itself is stopped at 256 pending calls: the next call is refused as
+// one that goes nowhere (no entry, the run goes on after it), with one log line for the
+// run of refusals, and the calls then return in order.
+TEST(ScnFlow, CallsPastTheDepthLimitAreRefused) {
+  ScnFixture f("file \"r\"\nlabel \"x\"\nevent 1\ncall \"x\"\nevent 2\nreturn\n");
+  f.CollectEvents();
+  platform::RecordingLog log;
+  f.player.StartScenario("r");
+  size_t deepest = 0;
+  f.player.OnScriptEvent = [&](int32_t v) {
+    f.events.push_back(v);
+    deepest = std::max(deepest, f.player.CallStack.size());
+  };
+  f.Frame();
+  ASSERT_EQ(f.player.CallStack.size(), TScnPlay::kMaxPendingCalls - 1);  // one call has returned
+  EXPECT_GT(f.RunToEnd(), 0);  // a return ends its frame: one frame a call
+  EXPECT_EQ(deepest, TScnPlay::kMaxPendingCalls);
+  std::vector<int32_t> expected(257, 1);
+  expected.insert(expected.end(), 257, 2);
+  EXPECT_EQ(f.events, expected);
+  EXPECT_TRUE(f.player.CallStack.empty());
+  EXPECT_EQ(log.lines, std::vector<std::string>{"scenario: 256 calls pending; a call to x is refused"});
 }
 
 // Return positions come from call entries and, later, from save files: one outside the file
