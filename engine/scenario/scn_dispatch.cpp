@@ -84,7 +84,9 @@ bool TScnPlay::Execute() {
         next = Next::End;
         break;
       case scn::kOpDot:
-        if (!DoDotCommand(rec)) next = Next::Rerun;
+        // A record too short to hold its sub-command would read 0 (stop) from the cleared
+        // work area: it is answered as an unknown sub-command is.
+        if (rec[0] < 3 || !DoDotCommand(rec)) next = Next::Rerun;
         break;
       case scn::kOpLabel:
         break;

@@ -141,6 +141,10 @@ void TScnPlay::DoVoice(const uint8_t* rec) {
 void TScnPlay::ReplayVoice() {
   if (!call(Sound.GetVoiceEnabled)) return;
   if (rd_i32(VoiceRecord + kVoiceOffset) == 0) return;
+  // A pack record too short for its 20 bytes has no voice to replay: like a record of length
+  // 0 it changes nothing (playing it would stop the voice that plays now).
+  const bool loose = VoiceRecordLength > kVoiceKind && VoiceRecord[kVoiceKind] == kLooseFile;
+  if (!loose && VoiceRecordLength < kPackRecord) return;
   PlayVoiceRecord();
 }
 

@@ -71,6 +71,7 @@ TEST(ScnDispatch, OpcodeTable) {
       {".uncheck \"\"", R, 1, "(none)", R, 1, "(none)"},
       {".uncheck \"x\"", C, -1, "(none)", C, -1, "(none)"},
       {".200", R, 1, "(none)", R, 1, "(none)"},
+      {"raw 2E", R, 1, "(none)", R, 1, "(none)"},  // no room for a sub-command: as an unknown one
       {"label \"x\"", C, -1, "(none)", C, -1, "(none)"},
       {"host \"cmd\"", C, -1, "(none)", C, -1, "(none)"},  // no OnCommand: -1, the run goes on
       {"choice \"a\" \"b\"", C, -1, "(none)", C, -1, "(none)"},

@@ -198,6 +198,10 @@ TEST(ScnSound, ReplayRefusals) {
       {"offset 0 is not replayable", "voice 1 100 0", true, {"SN_GetVoiceEnabled()"}},
       {"no voice pack", "voice 1 100 200", false, {"SN_GetVoiceEnabled()"}},
       {"a short record after a full one", kFullPack + std::string(kShortPack), true, {"SN_GetVoiceEnabled()"}},
+      // 18 bytes, two of them in the offset field: still too short, so the replay does
+      // nothing, as for a record of length 0 (the voice playing goes on).
+      {"a short record with offset bytes", "raw 23 00 00 00 00 00 00 00 00 01 00 00 00 64 00 00 00 05 07", true,
+       {"SN_GetVoiceEnabled()"}},
       {"a loose file replays from its file", "voicefile 1 \"voice\\\\a.OGG\"", true,
        {"SN_GetVoiceEnabled()", "SN_PlayVoice(Voice/A.ogg, 0, 7, 100)"}},
   };
