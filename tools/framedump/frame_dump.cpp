@@ -164,6 +164,11 @@ bool RunFrameDump(const FrameDumpRun& run, std::vector<std::string>& written, st
   FrameDump dump;
   if (!dump.Open(run.settings, error)) return false;
   dump.Start(run.settings.start_file);
+  // A start file that is not there would run nothing and look like a scenario that ended.
+  if (!dump.Player().Running) {
+    error = "the scenario archive has no file " + run.settings.start_file;
+    return false;
+  }
   std::vector<FrameInput> inputs = run.inputs;
   std::stable_sort(inputs.begin(), inputs.end(), [](const FrameInput& a, const FrameInput& b) { return a.frame < b.frame; });
   auto wanted = [&](int32_t frame) { return std::find(run.dumps.begin(), run.dumps.end(), frame) != run.dumps.end(); };

@@ -125,6 +125,24 @@ TEST(FrameDump, TypesAScenarioIntoItsWindow) {
   EXPECT_EQ(std::rename(written[1].c_str(), keep.c_str()), 0);
 }
 
+// A start file the scenario archive lacks is an error, not a run that ends at once.
+TEST(FrameDump, MissingStartFileFails) {
+  testing_support::TempDir dir;
+  std::vector<uint8_t> scb;
+  std::string error;
+  ASSERT_TRUE(tools::AssembleScenarioArchive(reinterpret_cast<const char*>(kScenario), scb, error)) << error;
+  dir.Write("game.scb", scb);
+  tools::FrameDumpRun run;
+  ASSERT_TRUE(tools::ParseFrameDumpArgs({"--scb", dir.File("game.scb"), "--start", "nofile", "--dump", "0,1", "--out",
+                                         dir.File("f%d.png")},
+                                        run, error))
+      << error;
+  std::vector<std::string> written;
+  EXPECT_FALSE(tools::RunFrameDump(run, written, error));
+  EXPECT_EQ(error, "the scenario archive has no file nofile");
+  EXPECT_TRUE(written.empty());
+}
+
 // The engine stepped directly: frames, inputs and the end of the scenario.
 TEST(FrameDump, StepsFramesOnItsClock) {
   testing_support::TempDir dir;
