@@ -9,6 +9,8 @@ namespace platform {
 
 // First byte of a double-byte character: 0x81-0x9F or 0xE0-0xFC.
 inline bool is_lead_byte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+// Second byte of a double-byte character: 0x40-0x7E or 0x80-0xFC.
+inline bool is_trail_byte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
 // Position of the last backslash or colon that is a character of its own (a trail byte
 // 0x5C, as in 表 = 0x95 0x5C, is not a separator); npos when there is none.

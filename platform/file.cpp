@@ -95,8 +95,24 @@ std::string resolve_path(std::string_view program_path) {
 bool path_stays_inside(std::string_view program_path) {
   if (program_path.empty() || program_path[0] == '/' || program_path[0] == '\\') return false;
   if (program_path.size() >= 2 && program_path[1] == ':') return false;
+  // The components are split by characters, while the conversion turns a lead byte whose
+  // pair is broken into a character of its own: "\x81/.." is one component here and a
+  // separator and ".." in the native path. Such a name is refused.
+  for (size_t i = 0; i < program_path.size(); ++i) {
+    if (!is_lead_byte(uint8_t(program_path[i]))) continue;
+    if (i + 1 >= program_path.size() || !is_trail_byte(uint8_t(program_path[i + 1]))) return false;
+    ++i;
+  }
   for (const std::string& part : split_components(program_path))
     if (part == "..") return false;
+  // And the native form, component by component as the file system reads it.
+  const std::string native = cp932_to_utf8(program_path);
+  size_t start = 0;
+  for (size_t i = 0; i <= native.size(); ++i) {
+    if (i < native.size() && native[i] != '/' && native[i] != '\\') continue;
+    if (i - start == 2 && native.compare(start, 2, "..") == 0) return false;
+    start = i + 1;
+  }
   return true;
 }
 

@@ -18,7 +18,9 @@ namespace platform {
 std::string resolve_path(std::string_view program_path);
 // True for a relative program path none of whose components is "..": a name taken from data
 // files that may only reach below the current directory. A leading separator or a drive
-// letter makes a path absolute.
+// letter makes a path absolute. A lead byte without its trail byte (at the end, or before a
+// byte such as "/" that no character ends in) refuses the path: the native conversion would
+// make that byte a character of its own. The native form is checked as well.
 bool path_stays_inside(std::string_view program_path);
 
 // Opens for reading; -1 on failure. Reading is shared: others may read and write the file.

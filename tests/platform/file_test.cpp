@@ -70,6 +70,16 @@ TEST(File, PathStaysInside) {
       {"/etc/passwd", false},
       {"C:\\x", false},
       {"c:x", false},
+      // A lead byte whose pair is broken becomes a character of its own in the native path,
+      // and the byte after it a separator there.
+      {"\x81/..", false},
+      {"voice\\\x81/..\\a.ogg", false},
+      {"a\x81", false},
+      {"\x81\x40\x9F\xFC", true},  // the lowest and the highest trail byte
+      {"\x81\x3F", false},
+      {"\x81\x7F", false},
+      {"\x81\xFD", false},
+      {"\x85\\..", false},  // a pair that does not convert leaves a backslash and ".."
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
