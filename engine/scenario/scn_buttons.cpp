@@ -35,9 +35,239 @@ void start_mode(SOANM& anim, int32_t mode) {
 
 }  // namespace
 
-void TScnPlay::DoButton(const uint8_t*) {}
+// '$': clear (length 3), the text-button origin ("[" and four int16), a removal (two int16,
+// "-", label), or a button: int16 x, int16 y, label, target, then the kind: "M" and an
+// image-set path, "A" or "O" and a sprite-file name, or a text layout's name (whose first
+// byte is the kind byte itself).
+void TScnPlay::DoButton(const uint8_t* rec) {
+  if (ButtonRecordClears(rec)) return;
+  if (rec[2] == '[') {
+    ButtonOriginX = platform::rd_i16(rec + 3);
+    ButtonOriginY = platform::rd_i16(rec + 5);
+    ButtonStepX = platform::rd_i16(rec + 7);
+    ButtonStepY = platform::rd_i16(rec + 9);
+    ChoiceTexts.clear();
+    // Text buttons are drawn over this copy of the screen, and give it back when they go.
+    if (Box && WorkUnit) Box->Draw(WorkUnit, nullptr, 0, 0);
+    return;
+  }
+  if (rec[6] == '-') {
+    size_t pos = 7;
+    RemoveButton(record_text(rec, pos));
+    return;
+  }
+  // A 65th button has no record to travel in, and is refused.
+  ButtonRecord record = NewButtonRecord();
+  if (!record || !Box) return;
+  auto button = std::make_unique<tagSBUTTON>();
+  button->X = platform::rd_i16(rec + 2);
+  button->Y = platform::rd_i16(rec + 4);
+  size_t pos = 6;
+  button->Label = record_text(rec, pos);
+  button->Target = record_text(rec, pos);
+  // The record's texts are cut to their fields; the button keeps its whole target, so that a
+  // click jumps to the label named.
+  record.SetLabel(button->Label);
+  record.SetTarget(button->Target);
+  record.SetX(int16_t(button->X));
+  record.SetY(int16_t(button->Y));
+  const uint8_t kind = pos < rec[0] ? rec[pos] : 0;
+  if (kind == 'M' || kind == 'A' || kind == 'O') ++pos;
+  button->Source = record_text(rec, pos);
+  record.SetName(button->Source);
+  bool made = false;
+  switch (kind) {
+    case 'M':
+      button->Kind = kButtonImageSet;
+      made = MakeImageSetButton(*button);
+      break;
+    case 'A':
+      button->Kind = kButtonAnimation;
+      made = MakeAnimatedButton(*button);
+      break;
+    case 'O':
+      button->Kind = kButtonPattern;
+      button->Sprite = Box->FindBal(button->Source);  // drawn only when registered already
+      made = button->Sprite != nullptr;
+      if (made) Box->DrawPattern(nullptr, button->Sprite, 0, button->X, button->Y);
+      break;
+    default:
+      button->Kind = kButtonImage;
+      made = MakeTextButton(*button, record);
+      break;
+  }
+  // A dropped button leaves its zeroed record for the next one.
+  if (!made) return;
+  record.SetKind(int16_t(button->Kind));
+  tagSBUTTON* b = AddRecordedButton(std::move(button));
+  if (b->Kind != kButtonImage) return;
+  Unfocus();
+  Box->DrawOver(nullptr, WorkUnit, b->NormalUnit.get(), b->X, b->Y);
+}
 
-void TScnPlay::DoChoice(const uint8_t*) {}
+// The set is loaded from the data archive and registered; unit 1 is the normal look, drawn
+// at its own position shifted by the button's, which gives the hit rectangle.
+bool TScnPlay::MakeImageSetButton(tagSBUTTON& b) {
+  if (!DataArchive || !DataArchive->OpenFile(b.Source)) return false;
+  TMBF* set = Box->LoadMBF(DataArchive->Path, DataArchive->Handle, b.Source);
+  DataArchive->DetachHandle();
+  TDIBUnit* normal = set->GetUnit(1);
+  if (!normal) {
+    // A set that did not load, or one without a normal look, makes no button.
+    Box->DeleteMBF(set);
+    return false;
+  }
+  b.ImageSet = set;
+  b.Left = normal->X + b.X;
+  b.Top = normal->Y + b.Y;
+  b.Right = b.Left + normal->Width;
+  b.Bottom = b.Top + normal->Height;
+  Box->Draw(nullptr, normal, b.Left, b.Top);
+  return true;
+}
+
+// Animation 0 of the sprite file registered under the name, or else loaded from "DATA\" +
+// name and registered; the animation itself is what the pointer hits.
+bool TScnPlay::MakeAnimatedButton(tagSBUTTON& b) {
+  TBal* sprite = Box->FindBal(b.Source);
+  if (!sprite && DataArchive && DataArchive->OpenFile("DATA\\" + b.Source)) {
+    sprite = Box->LoadBal(DataArchive->Handle, b.Source);
+    DataArchive->DetachHandle();
+  }
+  if (!sprite) return false;
+  OwnedPtr<SOANM> anim = own(new SOANM);
+  anim->X = b.X;
+  anim->Y = b.Y;
+  anim->SetBal(sprite);
+  anim->SetName(b.Source);
+  start_mode(*anim, 0);
+  anim->Shown = nullptr;
+  b.Animation = std::move(anim);
+  return true;
+}
+
+// A text button at the text-button origin, relative to its layout's image position; each
+// one moves the origin on by the step.
+bool TScnPlay::MakeTextButton(tagSBUTTON& b, ButtonRecord record) {
+  tagTXTLAYOUT* layout = TextButtonLayout(b.Source);
+  if (!layout) return false;
+  b.X = layout->ImageX + ButtonOriginX;
+  b.Y = layout->ImageY + ButtonOriginY;
+  record.SetX(int16_t(b.X));
+  record.SetY(int16_t(b.Y));
+  ButtonOriginX = int16_t(ButtonOriginX + ButtonStepX);
+  ButtonOriginY = int16_t(ButtonOriginY + ButtonStepY);
+  b.Layout = layout;
+  DrawTextButtonLooks(b, layout);
+  ChoiceTexts.push_back(b.Label);
+  Box->CurrentColor = 15;
+  b.Left = b.X;
+  b.Top = b.Y;
+  b.Right = b.X + layout->WindowImage->Width;
+  b.Bottom = b.Y + layout->WindowImage->Height;
+  record.SetLeft(int16_t(b.Left));
+  record.SetTop(int16_t(b.Top));
+  record.SetRight(int16_t(b.Right));
+  record.SetBottom(int16_t(b.Bottom));
+  return true;
+}
+
+tagTXTLAYOUT* TScnPlay::TextButtonLayout(const std::string& name) {
+  tagTXTLAYOUT* layout = Box ? Box->FindTextLayout(name) : nullptr;
+  // Its looks are copies of the window image: a layout without one makes no button.
+  return layout && layout->WindowImage ? layout : nullptr;
+}
+
+void TScnPlay::DrawTextButtonLooks(tagSBUTTON& b, tagTXTLAYOUT* layout) {
+  tagTXTLAYOUT* focus = TextButtonLayout(layout->Name + "F");
+  if (!focus) focus = layout;
+  b.NormalUnit.reset(layout->WindowImage->Clone());
+  b.FocusedUnit.reset(focus->WindowImage->Clone());
+  DrawButtonLabel(b.FocusedUnit.get(), layout, b.Label, FocusTextColour);
+  DrawButtonLabel(b.NormalUnit.get(), focus, b.Label, NormalTextColour);
+}
+
+void TScnPlay::DrawButtonLabel(TDIBUnit* unit, tagTXTLAYOUT* layout, const std::string& label, int32_t colour) {
+  Box->BeginText(layout, 0, label.c_str());
+  // BeginText places the pen on the screen, at the window image's position; the label goes
+  // into the unit, so the pen moves back to the unit's own coordinates (a label laid out on
+  // the screen would land outside a unit of an image not at (0, 0), or off its place).
+  if (!layout->ComposedWindow) {
+    layout->PenX -= layout->ImageX;
+    layout->PenY -= layout->ImageY;
+    layout->LineStartX -= layout->ImageX;
+  }
+  layout->TextColor = int16_t(colour);
+  Box->DrawLayoutText(unit, layout);
+  layout->Text = nullptr;  // the label is the button's: no layout keeps pointing at it
+}
+
+// '?': clear (length 3), or a choice: label, target. Choice n (from 1, counting the buttons
+// made since the last clear) is drawn in the layout "SELECT" + n, over "Bg".
+void TScnPlay::DoChoice(const uint8_t* rec) {
+  if (ButtonRecordClears(rec)) return;
+  ButtonOriginX = ButtonOriginY = 0;
+  ButtonRecord record = NewButtonRecord();
+  if (!record || !Box) return;
+  auto button = std::make_unique<tagSBUTTON>();
+  size_t pos = 2;
+  button->Label = record_text(rec, pos);
+  button->Target = record_text(rec, pos);
+  record.SetLabel(button->Label);
+  record.SetTarget(button->Target);
+  button->Source = "SELECT" + std::to_string(State.ButtonCount() + 1);
+  record.SetName(button->Source);
+  tagTXTLAYOUT* layout = TextButtonLayout(button->Source);
+  if (!layout) return;  // the number stays for the next choice
+  tagSBUTTON& b = *button;
+  b.X = layout->ImageX;
+  b.Y = layout->ImageY;
+  record.SetX(int16_t(b.X));
+  record.SetY(int16_t(b.Y));
+  b.Layout = layout;
+  b.NormalUnit.reset(layout->WindowImage->Clone());
+  b.FocusedUnit.reset(b.NormalUnit->Clone());
+  Box->CurrentColor = FocusTextColour;
+  Box->DrawString(b.FocusedUnit.get(), layout, b.Label.c_str());
+  Box->CurrentColor = NormalTextColour;
+  Box->DrawString(b.NormalUnit.get(), layout, b.Label.c_str());
+  Box->CurrentColor = 15;
+  b.Left = b.X;
+  b.Top = b.Y;
+  b.Right = b.X + b.NormalUnit->Width;
+  b.Bottom = b.Y + b.NormalUnit->Height;
+  b.Kind = kButtonImage;
+  record.SetLeft(int16_t(b.Left));
+  record.SetTop(int16_t(b.Top));
+  record.SetRight(int16_t(b.Right));
+  record.SetBottom(int16_t(b.Bottom));
+  record.SetKind(int16_t(kButtonImage));
+  AddRecordedButton(std::move(button));
+  Unfocus();
+  Box->DrawOver(nullptr, BgUnit, b.NormalUnit.get(), b.X, b.Y);
+}
+
+// Every '$' and '?' record stops skipping, and one of length 3 removes all buttons.
+bool TScnPlay::ButtonRecordClears(const uint8_t* rec) {
+  SetSkip(false);
+  NotifyWindowChange();
+  if (rec[0] != 3) return false;
+  ClearButtons();
+  return true;
+}
+
+ButtonRecord TScnPlay::NewButtonRecord() {
+  ButtonRecord record = State.Button(State.ButtonCount());
+  if (record) record.Clear();
+  return record;
+}
+
+tagSBUTTON* TScnPlay::AddRecordedButton(std::unique_ptr<tagSBUTTON> button) {
+  button->HasRecord = true;
+  ButtonList.push_back(std::move(button));
+  State.SetButtonCount(State.ButtonCount() + 1);
+  return ButtonList.back().get();
+}
 
 void TScnPlay::DoWait(const uint8_t* rec) {
   WaitCounter = platform::rd_i16(rec + 2);

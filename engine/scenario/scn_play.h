@@ -636,6 +636,14 @@ class TScnPlay {
   void FocusNext();
   void FocusPrev();
   void ClickButton();
+  // The layout a text button of that name is drawn from (one with a window image), or null.
+  tagTXTLAYOUT* TextButtonLayout(const std::string& name);
+  // A text button's two looks, copies of window images with its label drawn in: the focused
+  // look is the image of the layout name + "F" (or the button's own when there is none) with
+  // the label laid out by the button's layout in FocusTextColour, the normal look the
+  // button's own image with the label laid out by the "F" layout in NormalTextColour. '$'
+  // records and a load draw text buttons with it.
+  void DrawTextButtonLooks(tagSBUTTON& button, tagTXTLAYOUT* layout);
 
   // ----- Input (scn_input.cpp).
   void UpdateHover(int32_t x, int32_t y);
@@ -779,6 +787,16 @@ class TScnPlay {
   void DrawImageSetButton(tagSBUTTON& button, int32_t unit);  // unit 0 focused, 1 normal
   void FocusStep(int direction);                               // FocusNext and FocusPrev
   void RemoveButtonRecord(int index);
+  bool ButtonRecordClears(const uint8_t* rec);  // true for the clearing form
+  // The record the next '$' or '?' button fills, zeroed; the null view when all 64 are used.
+  ButtonRecord NewButtonRecord();
+  // The button joins the list with its record, which is counted.
+  tagSBUTTON* AddRecordedButton(std::unique_ptr<tagSBUTTON> button);
+  bool MakeImageSetButton(tagSBUTTON& button);
+  bool MakeAnimatedButton(tagSBUTTON& button);
+  bool MakeTextButton(tagSBUTTON& button, ButtonRecord record);
+  // label in the layout's pen, drawn into unit in the unit's own coordinates.
+  void DrawButtonLabel(TDIBUnit* unit, tagTXTLAYOUT* layout, const std::string& label, int32_t colour);
 
   // Script menus.
   void JumpFromMenu(std::string target);

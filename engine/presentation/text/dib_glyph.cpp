@@ -110,7 +110,10 @@ int32_t TDIBBox::DrawGreyGlyph(const GLYPHMETRICS& gm, TDIBUnit* t, int32_t x, i
       const uint8_t* fg = BlendTable[a];
       const uint8_t* bg = BlendTable[255 - a];
       for (int k = 0; k < 3; ++k) d[k] = uint8_t(fg[ink[k]] + bg[d[k]]);
-      if (bpp == 4) d[3] = v;
+      // The raw level (0..64) as the fourth byte, but ink never makes a pixel more see-through
+      // than it was: on an opaque picture (a choice's window image) the level would let the
+      // backdrop show through the label at three quarters or more.
+      if (bpp == 4) d[3] = std::max(d[3], v);
     }
   }
   return p.left;

@@ -109,11 +109,13 @@ TEST(GlyphDrawing, FourByteTargetsGetTheirFourthByteByBlitter) {
   EXPECT_EQ(Pixel(&unit, 5, 5)[3], 0x77);
   EXPECT_TRUE(f.box->Screen->Dirty.Empty());  // only the screen is marked
 
-  // Outline bitmaps: the grey blitter stores the raw level, the one-bit blitter leaves it.
+  // Outline bitmaps: the grey blitter stores the raw level where it is above the pixel's
+  // alpha (it never lowers it), the one-bit blitter leaves it.
   f.Glyph('g', 1, 2, 0, 2, 4, {32, 64});
   l->X = 10, l->Y = 10;
+  TDIBBox::PixelAddress(&unit, 10, 13)[3] = 0;
   f.box->DrawString(&unit, l, "g");
-  EXPECT_EQ(Pixel(&unit, 10, 12)[3], 32);  // top = y + advance - origin y = 12
+  EXPECT_EQ(Pixel(&unit, 10, 12)[3], 0x77);  // top = y + advance - origin y = 12
   EXPECT_EQ(Pixel(&unit, 10, 13)[3], 64);
   EXPECT_EQ(Pixel(&unit, 10, 13)[0], 255);
   f.box->GlyphOutlines = false;
