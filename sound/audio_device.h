@@ -62,8 +62,12 @@ class AudioBuffer {
   virtual int Restore() = 0;
   // Starts or resumes playback from the play cursor; a playing buffer goes on unchanged.
   virtual int Play(bool looping) = 0;
-  // Stops playback, keeping the play cursor, and raises the stop notification.
+  // Stops playback, keeping the play cursor, and raises the stop notification, also when
+  // the buffer was not playing.
   virtual int Stop() = 0;
+  // Whether the buffer plays: started, and neither stopped nor at the end of a buffer played
+  // once.
+  virtual bool IsPlaying() = 0;
   // Attenuation in hundredths of a decibel, -10000..0.
   virtual int SetVolume(int millibels) = 0;
   virtual int GetCurrentPosition(int* play, int* write) = 0;

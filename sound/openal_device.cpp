@@ -53,6 +53,7 @@ class OpenAlDeviceImpl final : public OpenAlDevice {
   std::unique_ptr<AudioBuffer> CreateBuffer(const PcmFormat& format, int bytes) override;
   SoundClock& Clock() override { return *clock_; }
   void Render(int16_t* out, int frames) override;
+  void Pump() override;
 
  private:
   class Buffer_;
@@ -125,18 +126,29 @@ class OpenAlDeviceImpl::Buffer_ : public AudioBuffer {
     std::lock_guard<std::mutex> lk(device_.mutex_);
     ContextScope scope(device_.context_);
     if (mode_ != Mode::kHalves) return kDeviceOk;
+    // A source that ran dry has played every half it holds, and OpenAL counts every buffer
+    // of a stopped source as played: its halves are taken off first, and a refill is never
+    // queued onto it until it starts again.
+    const bool dry = SourceState() == AL_STOPPED;
+    if (dry) ReclaimPlayed();
     auto touch = [&](uint8_t* p, int n) {
       if (!p || n <= 0) return;
       const int begin = int(p - memory_.data());
       for (int h = 0; h < 2; ++h) {
         const int hb = h * Half();
-        if (begin < hb + Half() && begin + n > hb && awaiting_[h]) QueueHalf(h);
+        if (begin >= hb + Half() || begin + n <= hb || !awaiting_[h]) continue;
+        if (dry) {
+          awaiting_[h] = false;
+          ready_[h] = true;
+        } else {
+          QueueHalf(h);
+        }
       }
     };
     touch(p1, n1);
     touch(p2, n2);
     // A source that ran dry while its refill was late goes on as soon as the refill is here.
-    if (playing_ && SourceState() == AL_STOPPED && queued_count_ > 0) alSourcePlay(source_);
+    if (dry && playing_) RestartDry();
     return kDeviceOk;
   }
 
@@ -154,15 +166,20 @@ class OpenAlDeviceImpl::Buffer_ : public AudioBuffer {
       return kDeviceOk;
     }
     if (started_ && mode_ == Mode::kHalves) {
-      // Stopped while dry: the pump has already asked for the refills that restart it.
+      // Stopped while dry: it goes on with the refills that have come, or when they come.
       playing_ = true;
-      if (queued_count_ > 0) alSourcePlay(source_);
+      if (state == AL_STOPPED) {
+        ReclaimPlayed();
+        RestartDry();
+      }
       return kDeviceOk;
     }
     alSourceStop(source_);
     alSourcei(source_, AL_BUFFER, 0);
     queued_count_ = 0;
     awaiting_[0] = awaiting_[1] = false;
+    ready_[0] = ready_[1] = false;
+    head_half_ = 0;
     last_offset_ = 0;
     if (looping && HasStreamingPositions()) {
       mode_ = Mode::kHalves;
@@ -194,6 +211,11 @@ class OpenAlDeviceImpl::Buffer_ : public AudioBuffer {
     return kDeviceOk;
   }
 
+  bool IsPlaying() override {
+    std::lock_guard<std::mutex> lk(device_.mutex_);
+    return playing_;
+  }
+
   int SetVolume(int millibels) override {
     std::lock_guard<std::mutex> lk(device_.mutex_);
     if (!ok_) return kDeviceFailed;
@@ -223,18 +245,7 @@ class OpenAlDeviceImpl::Buffer_ : public AudioBuffer {
   void Serve() {
     if (!ok_ || !started_) return;
     if (mode_ == Mode::kHalves) {
-      ALint processed = 0;
-      alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
-      while (processed-- > 0) {
-        ALuint id = 0;
-        alSourceUnqueueBuffers(source_, 1, &id);
-        const int h = id == al_buffers_[0] ? 0 : 1;
-        --queued_count_;
-        awaiting_[h] = true;
-        head_half_ = 1 - h;
-        // The end of the first half is the half position; the end of the second, a wrap.
-        Raise(h == 0 ? Half() : 0);
-      }
+      ReclaimPlayed();
       return;
     }
     if (!playing_ || mode_ != Mode::kOnce) return;
@@ -271,6 +282,36 @@ class OpenAlDeviceImpl::Buffer_ : public AudioBuffer {
     return zero && half;
   }
 
+  // Unqueues the halves that have played: each then waits for its refill, and the position
+  // where it ended is raised.
+  void ReclaimPlayed() {
+    ALint processed = 0;
+    alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
+    while (processed-- > 0) {
+      ALuint id = 0;
+      alSourceUnqueueBuffers(source_, 1, &id);
+      const int h = id == al_buffers_[0] ? 0 : 1;
+      --queued_count_;
+      awaiting_[h] = true;
+      head_half_ = 1 - h;
+      // The end of the first half is the half position; the end of the second, a wrap.
+      Raise(h == 0 ? Half() : 0);
+    }
+  }
+
+  // Starts a source that ran dry, whose halves that have played are already off its queue
+  // (started with them still queued, it would play them again: a second heard twice), with
+  // the refills that have come, in playing order.
+  void RestartDry() {
+    for (int i = 0; i < 2; ++i) {
+      const int h = (head_half_ + i) % 2;
+      if (!ready_[h]) break;
+      ready_[h] = false;
+      QueueHalf(h);
+    }
+    if (queued_count_ > 0) alSourcePlay(source_);
+  }
+
   void QueueHalf(int h) {
     alBufferData(al_buffers_[h], format_, memory_.data() + size_t(h) * Half(), Half(), ALsizei(Format().rate));
     alSourceQueueBuffers(source_, 1, &al_buffers_[h]);
@@ -298,6 +339,7 @@ class OpenAlDeviceImpl::Buffer_ : public AudioBuffer {
   bool playing_ = false;  // playing as the channel sees it: started and not stopped
   bool started_ = false;  // the source holds a position to resume from
   bool awaiting_[2] = {false, false};  // a half that has played and waits for its refill
+  bool ready_[2] = {false, false};     // refilled while dry, queued when the source starts
   int queued_count_ = 0;
   int head_half_ = 0;
   int last_offset_ = 0;
@@ -393,6 +435,11 @@ void OpenAlDeviceImpl::Render(int16_t* out, int frames) {
   std::lock_guard<std::mutex> lk(mutex_);
   if (!device_) return;
   alcRenderSamplesSOFT(device_, out, frames);
+}
+
+void OpenAlDeviceImpl::Pump() {
+  std::lock_guard<std::mutex> lk(mutex_);
+  if (!device_ || !options_.loopback) return;
   PumpLocked();
 }
 

@@ -10,7 +10,8 @@
 // own: a pump polls the processed halves every few milliseconds, unqueues them and raises the
 // notification of the position reached; a half is queued again only when its refill is
 // unlocked, so no cleared or stale half ever plays. A source that ran dry is restarted when
-// a refill arrives; a deliberate stop is a pause, which keeps the position.
+// a refill arrives, from its first half that has not played; a deliberate stop is a pause,
+// which keeps the position.
 #include <cstdint>
 #include <memory>
 
@@ -23,8 +24,8 @@ namespace sonaru {
 class OpenAlDevice : public AudioDevice {
  public:
   struct Options {
-    // Render into memory (ALC_SOFT_loopback) instead of a sound card; nothing plays until
-    // Render is called, and there is no pump thread.
+    // Render into memory (ALC_SOFT_loopback) instead of a sound card, for tests: nothing plays
+    // until Render is called, and there is no pump thread, so the test runs the pump itself.
     bool loopback = false;
     // The clock of the library's threads; the system clock when null.
     SoundClock* clock = nullptr;
@@ -34,9 +35,12 @@ class OpenAlDevice : public AudioDevice {
   static std::unique_ptr<OpenAlDevice> Create();
   static std::unique_ptr<OpenAlDevice> Create(const Options& options);
 
-  // Loopback only: mixes `frames` frames of 44100 Hz 16-bit stereo into `out`, then serves
-  // the buffers once as the pump does.
+  // Loopback only: mixes `frames` frames of 44100 Hz 16-bit stereo into `out`.
   virtual void Render(int16_t* out, int frames) = 0;
+  // Loopback only: serves the buffers once as the pump thread does (the halves that have
+  // played are unqueued and their notifications raised). Holding it back stands for a pump
+  // that runs late.
+  virtual void Pump() = 0;
 };
 
 }  // namespace sonaru

@@ -8,7 +8,9 @@
 //
 // Threads: the caller's thread runs every operation. While a sound plays, only its stream
 // thread reads the source; the caller touches the source only after Stop has ended that
-// thread, or before Play starts it. The flags shared between threads are atomic.
+// thread, or before Play starts it. The flags shared between threads are atomic. The
+// channel's lock orders what changes the play state (stop, pause, resume) against the
+// stream thread's reading of a stop notification.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -80,7 +82,8 @@ class SoundChannel {
   int LoadWhole();
   void Stop();
   // The music's pause: the buffer stops and the stream thread, seeing Pausing, waits on;
-  // Resume starts the buffer again from where it stopped.
+  // Resume starts the buffer again from where it stopped. Neither acts on a sound that is
+  // being stopped.
   void Pause();
   void Resume();
   bool IsPlaying() const { return Playing; }
@@ -163,6 +166,8 @@ class SoundChannel {
   int FillNextHalf();
   void EndStream();
   void StreamThreadProc();
+  // Whether a stop notification ends the stream (the stream thread, on waking).
+  bool StopEndsStream();
   void FadeThreadProc();
   // Ends the fade and joins its thread (never called on the fade thread).
   void EndFade();
@@ -170,9 +175,12 @@ class SoundChannel {
   // Ends whatever the last sound left running: its stream, its fade, their threads.
   void Quiesce();
 
-  // Keeps a fade thread's stop and a caller's Stop apart; no thread waits for the fade
-  // thread while holding it.
-  std::mutex stop_mutex_;
+  // The channel's lock: Stop's first step, Pause, Resume and the stream thread's reading of
+  // a stop notification take it. No thread waits for another while holding it.
+  std::mutex state_mutex_;
+  // Serialises the joins of the stream thread (the caller's Stop and a fade's own stop at
+  // level 0 may both come to it); the stream thread never takes it.
+  std::mutex join_mutex_;
   // Wakes the fade thread from its tick early: a stop, a new fade, the sound's end.
   std::unique_ptr<EventGroup> fade_wake_;
 };

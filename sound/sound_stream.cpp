@@ -99,6 +99,9 @@ int SoundChannel::Play(int repeat) {
   if (!Opened) return kErrNotInitialised;
   if (!Buffer) return kErrNoBuffer;
   Quiesce();
+  // A pause ends with the sound it paused.
+  Paused = false;
+  Pausing = false;
 
   if (ReadBufferSize < DataBytes || ReadBufferSize < kMinReadBuffer) {
     const int size = std::clamp(DataBytes, kMinReadBuffer, kReadBlockBytes);
@@ -132,6 +135,7 @@ int SoundChannel::Play(int repeat) {
   // Set before the thread starts, so that the thread's clearing it at the end always comes
   // after: a sound that ends at once must not leave the channel playing for ever.
   Playing = true;
+  PlayFlags = Streaming ? kPlayLooping : 0;
   try {
     StreamThread = Device->Clock().StartThread([this] { StreamThreadProc(); });
   } catch (const std::system_error&) {
@@ -140,7 +144,6 @@ int SoundChannel::Play(int repeat) {
     Buffer->SetNotificationPositions({});
     return kErrNotifyFailed;
   }
-  PlayFlags = Streaming ? kPlayLooping : 0;
   Buffer->Play(PlayFlags & kPlayLooping);
   return 0;
 }
@@ -216,8 +219,8 @@ void SoundChannel::StreamThreadProc() {
     const int e = Events->Wait(count);
     if (e < 0) break;
     if (e == kEventStop) {
-      if (Pausing) continue;
-      break;
+      if (StopEndsStream()) break;
+      continue;
     }
     if (Streaming) {
       if (FillNextHalf() < 0) {
@@ -232,6 +235,17 @@ void SoundChannel::StreamThreadProc() {
   EndStream();
 }
 
+// A stop notification says only that the buffer stopped at some time since the thread last
+// looked; what it means is read from the channel as it is now. A pause and a resume that
+// both come before the thread wakes leave the buffer playing, and the stream goes on.
+bool SoundChannel::StopEndsStream() {
+  std::lock_guard<std::mutex> lk(state_mutex_);
+  if (StopRequest) return true;
+  if (Pausing) return false;
+  // Not paused and not playing: the buffer stopped by itself at its end.
+  return !Buffer->IsPlaying();
+}
+
 void SoundChannel::EndStream() {
   Buffer->SetNotificationPositions({});
   // A fade ends with its sound.
@@ -242,37 +256,42 @@ void SoundChannel::EndStream() {
 void SoundChannel::Stop() {
   const bool on_fade_thread = tls_fade_channel == this;
   {
-    std::lock_guard<std::mutex> lk(stop_mutex_);
+    std::lock_guard<std::mutex> lk(state_mutex_);
     if (!Playing) return;
     // A fade's own stop at level 0 gives way to a stop already under way.
     if (on_fade_thread && StopRequest) return;
-    Pausing = false;
-    if (Buffer) {
-      if (Paused) {
-        Buffer->Play(PlayFlags & kPlayLooping);
-        Paused = false;
-      }
-      Buffer->Stop();
-    }
+    // Set before the buffer stops, so that the stop notification always finds it: with the
+    // flag set after, a pause in between left the stream thread waiting for ever, and this
+    // stop waiting for the stream thread.
     StopRequest = true;
+    Pausing = false;
+    Paused = false;
     FadeStep = 0;
+    // A paused buffer is stopped as it stands: started again first, it would be heard for
+    // a moment. Its stop notification wakes the stream thread all the same.
+    if (Buffer) Buffer->Stop();
     if (fade_wake_) fade_wake_->Signal(0);
   }
   if (!on_fade_thread && FadeThread.joinable()) FadeThread.join();
-  std::lock_guard<std::mutex> lk(stop_mutex_);
+  std::lock_guard<std::mutex> lk(join_mutex_);
   if (StreamThread.joinable()) StreamThread.join();
   CloseSource();
 }
 
 void SoundChannel::Pause() {
+  std::lock_guard<std::mutex> lk(state_mutex_);
+  if (!Playing || StopRequest || Paused || !Buffer) return;
   Paused = true;
   Pausing = true;
-  if (Buffer) Buffer->Stop();
+  Buffer->Stop();
 }
 
 void SoundChannel::Resume() {
+  std::lock_guard<std::mutex> lk(state_mutex_);
+  if (!Paused) return;
   Pausing = false;
-  if (Buffer) Buffer->Play(PlayFlags & kPlayLooping);
+  // A sound that ended meanwhile (its last refill failed) is not started again.
+  if (Playing && !StopRequest && Buffer) Buffer->Play(PlayFlags & kPlayLooping);
   Paused = false;
 }
 
@@ -283,15 +302,12 @@ void SoundChannel::EndFade() {
 }
 
 void SoundChannel::JoinStreamThread() {
-  std::lock_guard<std::mutex> lk(stop_mutex_);
+  std::lock_guard<std::mutex> lk(join_mutex_);
   if (StreamThread.joinable()) StreamThread.join();
 }
 
 void SoundChannel::Quiesce() {
-  if (Playing) {
-    Pausing = false;
-    Stop();
-  }
+  if (Playing) Stop();
   EndFade();
   JoinStreamThread();
 }

@@ -69,6 +69,11 @@ class FakeAudioDevice::Buffer_ : public AudioBuffer {
     return kDeviceOk;
   }
 
+  bool IsPlaying() override {
+    std::lock_guard<std::mutex> lk(device_.mutex_);
+    return playing_;
+  }
+
   int SetVolume(int millibels) override {
     std::lock_guard<std::mutex> lk(device_.mutex_);
     record_->volumes.push_back(millibels);

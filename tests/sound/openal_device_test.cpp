@@ -23,23 +23,33 @@ namespace {
 constexpr int kRate = 44100;
 
 // A channel on the loopback device; the manual clock tells when its threads have settled.
+// With an eager mixer, the mixer runs for 10 ms right after every start of a buffer, as a
+// sound card's mixer may, so that a start taken back at once is heard.
 struct LoopbackRig {
   ManualSoundClock clock;
   std::unique_ptr<OpenAlDevice> owned{OpenAlDevice::Create(OpenAlDevice::Options{true, &clock})};
   OpenAlDevice& device{*owned};
+  std::vector<int16_t> out;
+  HookedDevice eager_mixer{device};
   SoundContext owner;
   SoundChannel channel;
-  std::vector<int16_t> out;
 
-  LoopbackRig() {
+  explicit LoopbackRig(bool eager = false) {
     EXPECT_EQ(device.Open(), kDeviceOk);
-    channel.Attach(&device, &owner);
+    eager_mixer.after_start = [this] {
+      std::vector<int16_t> chunk(441 * 2);
+      device.Render(chunk.data(), 441);
+      out.insert(out.end(), chunk.begin(), chunk.end());
+    };
+    channel.Attach(eager ? static_cast<AudioDevice*>(&eager_mixer) : &device, &owner);
   }
-  // Renders in steps of 10 ms, letting the stream thread refill after each step.
+  // Renders in steps of 10 ms, running the pump and letting the stream thread refill after
+  // each step.
   void Render(int ms) {
     for (int i = 0; i < ms / 10; ++i) {
       std::vector<int16_t> chunk(441 * 2);
       device.Render(chunk.data(), 441);
+      device.Pump();
       clock.WaitIdle();
       out.insert(out.end(), chunk.begin(), chunk.end());
     }
@@ -92,6 +102,85 @@ std::vector<int16_t> samples_of(const Bytes& b) {
   std::memcpy(s.data(), b.data(), s.size() * 2);
   return s;
 }
+
+// A streaming buffer on the loopback device, refilled by the test as the stream thread
+// refills it, with the pump run by hand. Second k of the stream is the level mark(k) all
+// through, so that every sample heard tells which refill of which half it comes from.
+class HalvesRig {
+ public:
+  static constexpr int kHalfBytes = 176400;  // one second
+  static constexpr int kSeconds = 5;
+  static int16_t mark(int k) { return int16_t(400 * (k + 1)); }
+
+  HalvesRig() : device_(OpenAlDevice::Create(OpenAlDevice::Options{true, nullptr})), events_(device_->Clock()) {
+    EXPECT_EQ(device_->Open(), kDeviceOk);
+    buffer_ = device_->CreateBuffer(PcmFormat{}, 2 * kHalfBytes);
+    EXPECT_NE(buffer_, nullptr);
+    if (!buffer_) return;
+    buffer_->SetNotificationPositions({{0, &events_, 1}, {kHalfBytes, &events_, 2}, {kOffsetStop, &events_, 0}});
+    Write(0);  // primed, as Play finds it
+  }
+  bool ok() const { return buffer_ != nullptr; }
+  AudioBuffer& buffer() { return *buffer_; }
+
+  // The refills that the notifications raised so far ask for: the position 0 asks for the
+  // second half, the half position for the first.
+  void Refill() {
+    for (int e; (e = events_.Wait(3, 0)) >= 0;)
+      if (e != 0) Write(e == 1 ? 1 : 0);
+  }
+  void Render(int ms) {
+    for (int i = 0; i < ms / 10; ++i) {
+      std::vector<int16_t> chunk(441 * 2);
+      device_->Render(chunk.data(), 441);
+      out_.insert(out_.end(), chunk.begin(), chunk.end());
+    }
+  }
+  void Pump() { device_->Pump(); }
+  // Renders `ms` in steps of 10 ms with the pump and the refills on time after each.
+  void Play(int ms) {
+    for (int t = 0; t < ms; t += 10) {
+      Render(10);
+      Pump();
+      Refill();
+    }
+  }
+
+  // What was heard: the seconds in order, each with the frames it lasted; silence and the
+  // samples of a change from one level to another are left out.
+  std::vector<std::pair<int, int>> Heard() const {
+    std::vector<std::pair<int, int>> runs;
+    for (size_t i = 0; i + 1 < out_.size(); i += 2) {
+      for (int k = 0; k < kSeconds; ++k) {
+        if (std::abs(out_[i] - mark(k)) > kDither || std::abs(out_[i + 1] - mark(k)) > kDither) continue;
+        if (runs.empty() || runs.back().first != k) runs.push_back({k, 0});
+        ++runs.back().second;
+      }
+    }
+    return runs;
+  }
+
+ private:
+  // The next second, or silence once the stream is over, into half h.
+  void Write(int h) {
+    uint8_t *p1, *p2;
+    int n1, n2;
+    ASSERT_EQ(buffer_->Lock(h * kHalfBytes, kHalfBytes, &p1, &n1, &p2, &n2), kDeviceOk);
+    const int16_t level = next_ < kSeconds ? mark(next_) : 0;
+    ++next_;
+    for (int i = 0; i + 1 < n1; i += 2) {
+      p1[i] = uint8_t(level);
+      p1[i + 1] = uint8_t(uint16_t(level) >> 8);
+    }
+    buffer_->Unlock(p1, n1, p2, n2);
+  }
+
+  std::unique_ptr<OpenAlDevice> device_;
+  EventGroup events_;
+  std::unique_ptr<AudioBuffer> buffer_;
+  std::vector<int16_t> out_;
+  int next_ = 0;
+};
 
 }  // namespace
 
@@ -163,6 +252,70 @@ TEST(OpenAlDevice, PauseKeepsThePosition) {
   EXPECT_EQ(first_sound(rig.out, paused_at + size_t(lag)), resumed_at + size_t(lag)) << "silent while paused";
   ASSERT_GE(rig.out.size(), resumed_at + lag + sound.size() - paused_at);
   EXPECT_TRUE(near(rig.out.data() + resumed_at + lag, sound.data() + paused_at, sound.size() - paused_at));
+}
+
+// A refill that comes after the source has run dry, before the pump has taken away the half
+// that played last: the source goes on with the refill, and the half that played is not
+// heard again. It comes from the stream thread's unlock, or from a start after a stop while
+// dry.
+TEST(OpenAlDevice, ALateRefillNeverPlaysAHalfTwice) {
+  struct Case {
+    const char* name;
+    bool stopped_while_dry;
+  } cases[] = {
+      {"restarted by the refill", false},
+      {"restarted by a start after a stop", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HalvesRig rig;
+    ASSERT_TRUE(rig.ok());
+    ASSERT_EQ(rig.buffer().Play(true), kDeviceOk);
+    rig.Refill();  // the second half, asked for by the start
+    rig.Render(1100);
+    rig.Pump();  // the first half has played: its refill is asked for, and held back
+    rig.Render(1000);  // the second half plays out: the source runs dry, and the pump is late
+    if (c.stopped_while_dry) {
+      rig.buffer().Stop();
+      rig.Refill();
+      rig.buffer().Play(true);
+    } else {
+      rig.Refill();
+    }
+    rig.Play(4500);
+    const std::vector<std::pair<int, int>> heard = rig.Heard();
+    ASSERT_EQ(heard.size(), size_t(HalvesRig::kSeconds)) << "each second once, in order";
+    for (int k = 0; k < HalvesRig::kSeconds; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(heard[size_t(k)].first, k);
+      EXPECT_NEAR(heard[size_t(k)].second, kRate, 16) << "heard for one second";
+    }
+  }
+}
+
+// A stop while paused ends the stream thread without starting the buffer first, so not one
+// sample after the pause is heard, even from a mixer that runs at once after a start.
+TEST(OpenAlDevice, AStopWhilePausedIsSilent) {
+  TempDir dir;
+  const Bytes data = quiet_pattern(3 * kRate, 24);
+  dir.Write("m.wav", tools::pcm_wave(kRate, 2, 16, data));
+  LoopbackRig rig(true);
+  SoundChannel& ch = rig.channel;
+  ASSERT_EQ(play_sound(ch, dir.File("m.wav"), 0, 0, 1), 0);
+  ASSERT_TRUE(ch.Streaming);
+  rig.Render(700);
+  ch.Pause();
+  const size_t paused_at = rig.out.size();
+  rig.Render(300);
+  ch.Stop();
+  EXPECT_FALSE(ch.IsPlaying());
+  EXPECT_FALSE(ch.StreamThread.joinable()) << "the stream thread has ended";
+  rig.Render(300);
+  const std::vector<int16_t> sound = samples_of(data);
+  const int lag = find_lag(rig.out, sound);
+  ASSERT_GE(lag, 0);
+  EXPECT_TRUE(near(rig.out.data() + lag, sound.data(), paused_at - size_t(lag)));
+  EXPECT_EQ(first_sound(rig.out, paused_at + size_t(lag)), rig.out.size()) << "silence from the pause on";
 }
 
 TEST(OpenAlDevice, WholeBufferSoundEndsAtItsData) {

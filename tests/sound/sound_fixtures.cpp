@@ -182,6 +182,45 @@ Library::~Library() {
   sonaru::set_device_factory({});
 }
 
+class HookedDevice::Buffer : public sonaru::AudioBuffer {
+ public:
+  Buffer(HookedDevice& device, std::unique_ptr<sonaru::AudioBuffer> inner)
+      : AudioBuffer(inner->Format(), inner->Bytes()), device_(device), inner_(std::move(inner)) {}
+  int Lock(int offset, int bytes, uint8_t** p1, int* n1, uint8_t** p2, int* n2) override {
+    return inner_->Lock(offset, bytes, p1, n1, p2, n2);
+  }
+  int Unlock(uint8_t* p1, int n1, uint8_t* p2, int n2) override { return inner_->Unlock(p1, n1, p2, n2); }
+  int Restore() override { return inner_->Restore(); }
+  int Play(bool looping) override {
+    const int r = inner_->Play(looping);
+    if (device_.after_start) device_.after_start();
+    return r;
+  }
+  int Stop() override {
+    if (device_.before_stop) device_.before_stop();
+    const int r = inner_->Stop();
+    if (device_.after_stop) device_.after_stop();
+    return r;
+  }
+  bool IsPlaying() override { return inner_->IsPlaying(); }
+  int SetVolume(int millibels) override { return inner_->SetVolume(millibels); }
+  int GetCurrentPosition(int* play, int* write) override { return inner_->GetCurrentPosition(play, write); }
+  int SetNotificationPositions(const std::vector<sonaru::PositionNotify>& positions) override {
+    return inner_->SetNotificationPositions(positions);
+  }
+  bool HasNotify() const override { return inner_->HasNotify(); }
+
+ private:
+  HookedDevice& device_;
+  std::unique_ptr<sonaru::AudioBuffer> inner_;
+};
+
+std::unique_ptr<sonaru::AudioBuffer> HookedDevice::CreateBuffer(const sonaru::PcmFormat& format, int bytes) {
+  std::unique_ptr<sonaru::AudioBuffer> inner = inner_.CreateBuffer(format, bytes);
+  if (!inner) return nullptr;
+  return std::make_unique<Buffer>(*this, std::move(inner));
+}
+
 int play_sound(sonaru::SoundChannel& channel, const std::string& file, int offset, int length, int repeat) {
   int r = channel.Open(file, offset, length);
   if (r != 0) return r;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,26 @@ struct Library {
   sonaru::FakeAudioDevice* device = nullptr;  // owned by the library
   // The records of the last buffer created (the last sound started).
   sonaru::FakeBufferRecord Last() { return device->Buffer(device->BufferCount() - 1); }
+};
+
+// A device that hands every call on to another, with hooks around its buffers' starts and
+// stops: a mixer or a machine with timing of its own. The hooks run on whichever thread
+// starts or stops a buffer.
+class HookedDevice : public sonaru::AudioDevice {
+ public:
+  explicit HookedDevice(sonaru::AudioDevice& inner) : inner_(inner) {}
+  std::function<void()> after_start;  // after a buffer has started
+  std::function<void()> before_stop;  // before a buffer stops
+  std::function<void()> after_stop;   // after it has stopped and raised its notification
+
+  int Open() override { return inner_.Open(); }
+  int SetPrimaryFormat(const sonaru::PcmFormat& format) override { return inner_.SetPrimaryFormat(format); }
+  std::unique_ptr<sonaru::AudioBuffer> CreateBuffer(const sonaru::PcmFormat& format, int bytes) override;
+  sonaru::SoundClock& Clock() override { return inner_.Clock(); }
+
+ private:
+  class Buffer;
+  sonaru::AudioDevice& inner_;
 };
 
 // Opens, creates the two-second buffer and plays, as an effect is played.

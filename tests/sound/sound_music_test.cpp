@@ -178,6 +178,31 @@ TEST_F(SoundMusic, PauseTogglesAndTheTrackGoesOn) {
   EXPECT_TRUE(audio_then_silence(Played(), a_, 16));
 }
 
+// A pause and a resume in quick succession: the stream thread wakes to the pause's stop
+// notification before, between or after the two calls, and in every case the stream goes
+// on, with every refill in its place.
+TEST_F(SoundMusic, QuickPauseAndResumePairsLeaveTheMusicPlaying) {
+  ASSERT_EQ(SN_PlayWSM(2), 0);  // B, endless
+  constexpr int kPairs = 200, kStepMs = 37;
+  for (int i = 0; i < kPairs; ++i) {
+    ASSERT_EQ(SN_PauseWSM(), 0);
+    ASSERT_EQ(SN_PauseWSM(), 0);
+    lib_.device->Advance(kStepMs);
+  }
+  const Bytes played = Played();
+  ASSERT_EQ(played.size(), size_t(kPairs) * kStepMs * kRate / 1000 * 4);
+  Bytes looped = times(b_, int(played.size() / b_.size()) + 1);
+  looped.resize(played.size());
+  EXPECT_TRUE(played == looped) << "B over and over, without a stale or repeated half";
+  // The music still answers a pause.
+  EXPECT_EQ(SN_PauseWSM(), 0);
+  lib_.device->Advance(3000);
+  EXPECT_EQ(Played().size(), played.size());
+  EXPECT_EQ(SN_PauseWSM(), 0);
+  lib_.device->Advance(500);
+  EXPECT_EQ(Played().size(), played.size() + size_t(500) * kRate / 1000 * 4);
+}
+
 TEST_F(SoundMusic, MusicVolumeAppliesAtOnce) {
   ASSERT_EQ(SN_PlayWSM(2), 0);
   EXPECT_EQ(SN_SetWSMVolume(30), 30);
