@@ -25,10 +25,11 @@ test: deps
 	cmake --build $(BUILD)/asan -j$(JOBS)
 	scripts/run-tests.sh $(BUILD)/asan
 
-# The sound library's tests under ThreadSanitizer (its stream and fade threads).
+# The sound library's tests (its stream and fade threads) and the movie's (its sound thread)
+# under ThreadSanitizer.
 tsan: deps
 	cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DGKESO_TSAN=ON -DGKESO_BENCH=OFF
-	cmake --build $(BUILD)/tsan -j$(JOBS) --target test_sound
+	cmake --build $(BUILD)/tsan -j$(JOBS) --target test_sound test_platform test_presentation
 	scripts/run-tsan.sh $(BUILD)/tsan
 
 bench: deps $(BUILD)/release/CMakeCache.txt

@@ -32,6 +32,8 @@ constexpr int kMaxPacketsPerUpdate = 256;
 constexpr int kMaxFailuresInARow = 16;
 constexpr int32_t kMaxMovieSide = SoftwarePresenter::kMaxSurfaceSide;
 constexpr int64_t kDefaultFrameMs = 40;
+// Row alignment of the scaler's output: the widest vector unit FFmpeg uses.
+constexpr int kScaleAlign = 64;
 // The sound is moved by at most this much to line it up with the pictures.
 constexpr int64_t kMaxAlignFrames = 10 * kMovieAudioRate;
 
@@ -381,6 +383,19 @@ class FfmpegMovieStream : public MovieStream {
     if (w <= 0 || h <= 0 || w > kMaxMovieSide || h > kMaxMovieSide || vdec_->pix_fmt == AV_PIX_FMT_NONE) return false;
     sws_ = sws_getContext(w, h, vdec_->pix_fmt, w, h, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!sws_) return false;
+    // The scaler writes in blocks of pixels, past the end of a row: it writes into a picture
+    // of FFmpeg's own, with the alignment and padding it expects, and the rows are copied
+    // into the sample from there.
+    av_frame_free(&scaled_);
+    scaled_ = av_frame_alloc();
+    if (!scaled_) return false;
+    scaled_->format = AV_PIX_FMT_BGR24;
+    scaled_->width = w;
+    scaled_->height = h;
+    if (av_frame_get_buffer(scaled_, kScaleAlign) < 0) {
+      av_frame_free(&scaled_);
+      return false;
+    }
     width_ = w;
     height_ = h;
     return true;
@@ -537,14 +552,16 @@ class FfmpegMovieStream : public MovieStream {
     sws_ = sws_getCachedContext(sws_, f->width, f->height, AVPixelFormat(f->format), width_, height_,
                                 AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!sws_) return;
-    // Bottom-up rows: start at the top row, which is last in memory, and step backwards.
-    uint8_t* dst[4] = {surface_->Row(0), nullptr, nullptr, nullptr};
-    int dst_stride[4] = {-surface_->Stride(), 0, 0, 0};
-    sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, dst_stride);
+    if (sws_scale(sws_, f->data, f->linesize, 0, f->height, scaled_->data, scaled_->linesize) != height_) return;
+    // The sample's rows are bottom-up.
+    const size_t row_bytes = size_t(width_) * 3;
+    for (int32_t y = 0; y < height_; ++y)
+      std::memcpy(surface_->Row(y), scaled_->data[0] + intptr_t(y) * scaled_->linesize[0], row_bytes);
   }
 
   void CloseFile() {
     surface_.reset();
+    av_frame_free(&scaled_);
     sws_freeContext(sws_);
     sws_ = nullptr;
     avcodec_free_context(&vdec_);
@@ -564,6 +581,7 @@ class FfmpegMovieStream : public MovieStream {
   int audio_index_ = -1;
   AVCodecContext* vdec_ = nullptr;
   SwsContext* sws_ = nullptr;
+  AVFrame* scaled_ = nullptr;  // the scaler's output, the sample's size
   AVPacket* pkt_ = nullptr;
   AVFrame* pending_ = nullptr;
   AVFrame* current_ = nullptr;

@@ -3,6 +3,7 @@
 set -euo pipefail
 build=${1:?build directory}
 seconds=${2:-60}
+here=$(cd "$(dirname "$0")" && pwd)
 corpus="$build/corpus"
 "$build/tests/fuzz/fuzz_seeds" "$corpus"
 status=0
@@ -11,8 +12,11 @@ for f in "$build"/tests/fuzz/*_fuzz; do
   name=$(basename "$f")
   mkdir -p "$corpus/$name" "$build/findings/$name"
   echo "== $name ($seconds s)"
+  # The inputs that once broke the target start its corpus too.
+  regressions=()
+  [[ -d "$here/../tests/fuzz/regressions/$name" ]] && regressions=("$here/../tests/fuzz/regressions/$name")
   if ! "$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-       -artifact_prefix="$build/findings/$name/" "$corpus/$name" 2>"$build/findings/$name.log"; then
+       -artifact_prefix="$build/findings/$name/" "$corpus/$name" "${regressions[@]}" 2>"$build/findings/$name.log"; then
     echo "finding in $name: see $build/findings/$name.log" >&2
     tail -n 40 "$build/findings/$name.log" >&2
     status=1

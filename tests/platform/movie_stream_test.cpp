@@ -293,6 +293,54 @@ TEST_F(MovieStreamTest, ASoundThatChangesItsChannelsMidStreamPlaysOn) {
   EXPECT_FALSE(shown.empty());
 }
 
+// Two movies back to back, the second of another picture size: its pictures are scaled to
+// the size of the first, over the whole sample. The scaler writes nothing past a row of the
+// picture: each row's padding stays as the surface was made, as must the memory past the
+// last row.
+TEST_F(MovieStreamTest, APictureSizeThatChangesMidStreamIsScaledToTheFirst) {
+  tools::MovieParams first = colour_movie();
+  first.width = 166;
+  first.colours = {kRed};
+  tools::MovieParams second = colour_movie();
+  second.width = 100;
+  second.height = 80;
+  second.colours = {kBlue};
+  std::vector<uint8_t> movie = tools::BuildMpegMovie(first);
+  std::vector<uint8_t> more = tools::BuildMpegMovie(second);
+  ASSERT_FALSE(movie.empty());
+  ASSERT_FALSE(more.empty());
+  movie.insert(movie.end(), more.begin(), more.end());
+  ASSERT_EQ(Open(Write("joined.mpg", movie)), "");
+  EXPECT_EQ(rect_, (Rect{0, 0, 166, 120}));
+  Play();
+  auto padding_untouched = [&] {
+    for (int32_t y = 0; y < sample_->Height(); ++y)
+      for (int32_t b = sample_->Width() * 3; b < sample_->Stride(); ++b)
+        if (sample_->Row(y)[b] != 0) return false;
+    return true;
+  };
+  std::vector<uint32_t> shown;
+  for (int i = 0; i < 400; ++i) {
+    SampleUpdate r = stream_->Update();
+    if (r == SampleUpdate::EndOfStream || r == SampleUpdate::Failed) {
+      last_ = r;
+      break;
+    }
+    if (r == SampleUpdate::NewFrame) {
+      ASSERT_TRUE(padding_untouched()) << "frame " << shown.size();
+      const uint32_t c = colour_at(*sample_, 80, 60);
+      EXPECT_EQ(colour_at(*sample_, 0, 0), c);
+      EXPECT_EQ(colour_at(*sample_, 165, 119), c) << "the whole sample, to its far corner";
+      shown.push_back(c);
+    }
+    clock_.Advance(33);
+  }
+  EXPECT_EQ(last_, SampleUpdate::EndOfStream);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), kRed);
+  EXPECT_EQ(shown.back(), kBlue) << "the second movie's pictures are shown";
+}
+
 TEST_F(MovieStreamTest, SeekToStartPlaysFromTheFirstFrameAgain) {
   ASSERT_EQ(Open(WriteMovie("op.mpg", colour_movie())), "");
   Play();
