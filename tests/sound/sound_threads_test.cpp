@@ -82,14 +82,11 @@ class Stress {
     SoundChannel& ch = *channels_[rng() % channels_.size()];
     switch (rng() % 8) {
       case 0:
-      case 1: {
-        const int repeats[] = {0, 1, 2, 3, 99};
-        EXPECT_EQ(play_sound(ch, files_[rng() % files_.size()], 0, 0, repeats[rng() % 5]), 0);
+      case 1:
+        PlayAny(ch, rng, {0, 1, 2, 3, 99});
         return true;
-      }
       case 2:
-        ch.Stop();
-        EXPECT_FALSE(ch.IsPlaying());
+        StopToIdle(ch);
         return true;
       case 3: {
         const int steps[] = {-50, -20, -5, 5, 30, 0};
@@ -120,14 +117,11 @@ class Stress {
     SoundChannel& ch = *channels_[rng() % channels_.size()];
     switch (rng() % 12) {
       case 0:
-      case 1: {
-        const int repeats[] = {0, 1, 2, 99, 99};
-        EXPECT_EQ(play_sound(ch, files_[rng() % files_.size()], 0, 0, repeats[rng() % 5]), 0);
+      case 1:
+        PlayAny(ch, rng, {0, 1, 2, 99, 99});
         return true;
-      }
       case 2:
-        ch.Stop();
-        EXPECT_FALSE(ch.IsPlaying());
+        StopToIdle(ch);
         return true;
       case 3: {
         const int steps[] = {-50, -20, 5, 30};
@@ -162,13 +156,21 @@ class Stress {
   }
 
   void StopAll() {
-    for (auto& ch : channels_) {
-      ch->Stop();
-      EXPECT_FALSE(ch->IsPlaying());
-    }
+    for (auto& ch : channels_) StopToIdle(*ch);
   }
 
  private:
+  // One of the files, with one of the repeat counts.
+  void PlayAny(SoundChannel& ch, std::mt19937& rng, std::initializer_list<int> repeats) {
+    const std::string& file = files_[rng() % files_.size()];
+    const int repeat = repeats.begin()[rng() % repeats.size()];
+    EXPECT_EQ(play_sound(ch, file, 0, 0, repeat), 0);
+  }
+  static void StopToIdle(SoundChannel& ch) {
+    ch.Stop();
+    EXPECT_FALSE(ch.IsPlaying());
+  }
+
   AudioDevice& device_;
   SoundContext owner_;
   TempDir dir_;
