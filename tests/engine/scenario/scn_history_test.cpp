@@ -362,4 +362,21 @@ TEST(ScnHistory, TogglingWithoutEntriesOrLayout) {
   EXPECT_EQ(closed, 2);
 }
 
+// Opened while the host has the player paused (its menu over the game): the screen comes
+// back from "Msg" and the window is reported shown before the view opens over it.
+TEST(ScnHistory, OpeningWhilePausedStartsFromTheWindow) {
+  HistoryFixture f("file \"t\"\nwait 0\n");
+  f.Start();
+  f.Frame();
+  f.player.AddHistoryLine("x");
+  f.Fill(f.player.MsgUnit, kFrameColour);
+  f.player.SetPause(true);
+  f.RecordWindowHooks();
+  f.player.ToggleHistory();
+  EXPECT_TRUE(f.player.HistoryOpen);
+  EXPECT_EQ(f.log, (std::vector<std::string>{"OnWindowShow true", "OnWindowShow false"}));
+  f.player.ToggleHistory();
+  EXPECT_TRUE(f.Is(400, 300, kFrameColour));  // "Msg" took the screen as it was shown
+}
+
 }  // namespace

@@ -214,6 +214,23 @@ TEST(ScnSpeaker, FramelessPagesWriteTheName) {
   EXPECT_EQ(f.History(), (std::vector<std::string>{"%【花子】", "あ/p", "%【太郎】", "い/c"}));
 }
 
+// A frameless page keeps a speaker record only while it fits the page's text, and counts it
+// only when it was kept; the name is still written.
+TEST(ScnSpeaker, AFullPageKeepsNoFurtherSpeaker) {
+  SpeakerFixture f(u8(u8"file \"t\"\nwindow \"ノベル\"\nmsg 1\ntext \"x\"\nspeaker \"花子\" \"\"\nwait 0\n"));
+  f.Ink("【】花子");
+  f.Start();
+  f.Frame();  // the window, the line
+  WindowSlot slot = f.player.CurrentWindow;
+  ASSERT_EQ(slot.LineCount(), 1);
+  slot.SetTextEnd(int32_t(WindowSlot::kTextSize) - 4);  // four bytes left, the record needs 8
+  f.TypeOut();
+  EXPECT_EQ(slot.LineCount(), 1);
+  EXPECT_EQ(slot.TextEnd(), int32_t(WindowSlot::kTextSize) - 4);
+  EXPECT_EQ(slot.Speaker(), "【花子】");
+  EXPECT_FALSE(f.Is(55 + 28 + 7, 41 + 26 + 8, std::vector<uint8_t>{50, 60, 70}.data()));  // 花 on line 1
+}
+
 // The speaker and face names are cut to their 64-byte fields, and the plate is looked up by
 // the name kept.
 TEST(ScnSpeaker, NamesAreCutToTheirFields) {
