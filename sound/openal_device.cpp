@@ -145,10 +145,18 @@ class OpenAlDeviceImpl::Buffer_ : public AudioBuffer {
         }
       }
     };
+    const int held = queued_count_;
     touch(p1, n1);
     touch(p2, n2);
-    // A source that ran dry while its refill was late goes on as soon as the refill is here.
-    if (dry && playing_) RestartDry();
+    if (dry) {
+      // A source that ran dry while its refill was late goes on as soon as the refill is here.
+      if (playing_) RestartDry();
+    } else if (queued_count_ > held && SourceState() == AL_STOPPED) {
+      // It ran dry between the look above and the queueing: the halves it held before this
+      // refill have played, and go before it starts again.
+      ReclaimPlayed(held);
+      if (playing_) alSourcePlay(source_);
+    }
     return kDeviceOk;
   }
 
@@ -282,11 +290,12 @@ class OpenAlDeviceImpl::Buffer_ : public AudioBuffer {
     return zero && half;
   }
 
-  // Unqueues the halves that have played: each then waits for its refill, and the position
-  // where it ended is raised.
-  void ReclaimPlayed() {
-    ALint processed = 0;
-    alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
+  // Unqueues the halves that have played (the first `count` of the queue, or as many as
+  // OpenAL counts as played): each then waits for its refill, and the position where it
+  // ended is raised.
+  void ReclaimPlayed(int count = -1) {
+    ALint processed = count;
+    if (count < 0) alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
     while (processed-- > 0) {
       ALuint id = 0;
       alSourceUnqueueBuffers(source_, 1, &id);
