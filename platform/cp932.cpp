@@ -72,15 +72,23 @@ void append_utf8(std::string& out, uint32_t cp) {
 }
 
 // Decodes one character at s[i]; advances i. Undecodable bytes come back as 0x110000 + byte
-// so that comparisons still tell them apart.
+// so that comparisons still tell them apart. A lead and a trail byte without a character
+// (0x85 0x62) are still one character, 0x120000 + the pair: taking the trail byte on its
+// own would fold it as a letter and make another pair of it, and split a path at a 0x5C
+// that the file system reads as part of its character.
 uint32_t decode_at(std::string_view s, size_t& i) {
   const DecodeTable& t = table();
   uint8_t b = uint8_t(s[i]);
   if (is_lead_byte(b) && i + 1 < s.size()) {
-    uint32_t cp = t.pair[(b << 8) | uint8_t(s[i + 1])];
+    const uint32_t pair = uint32_t(b) << 8 | uint8_t(s[i + 1]);
+    uint32_t cp = t.pair[pair];
     if (cp != kInvalid) {
       i += 2;
       return cp;
+    }
+    if (is_trail_byte(uint8_t(s[i + 1]))) {
+      i += 2;
+      return 0x120000 + pair;
     }
   }
   ++i;

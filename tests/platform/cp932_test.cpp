@@ -53,6 +53,12 @@ TEST(Cp932, AnsiCaseFoldingDecodesCharacters) {
   // The trail byte 0x61 of a double-byte character is not a letter.
   EXPECT_EQ(ansi_upper_case(std::string("\x83\x61")), std::string("\x83\x61"));  // ャ
   EXPECT_EQ(ansi_upper_case("メイン"), "メイン");
+  // Nor is the trail byte of a pair without a character: folding it would make another pair
+  // of it (0x84 0x62 would become 0x84 0x42, the Cyrillic В), and the two no longer compare
+  // equal.
+  EXPECT_EQ(ansi_upper_case(std::string("\x84\x62x")), std::string("\x84\x62X"));
+  EXPECT_TRUE(ansi_same_text(std::string("\x84\x62x"), std::string("\x84\x62X")));
+  EXPECT_FALSE(ansi_same_text(std::string("\x84\x62"), std::string("\x84\x42")));
 
   struct Case {
     std::string a, b;
@@ -91,6 +97,10 @@ TEST(Cp932, ConvertsLikeCp932NotShiftJis) {
 TEST(Cp932, InvalidBytesAreReplaced) {
   EXPECT_EQ(cp932_to_utf8(std::string("a\xA0" "b")), "a\xEF\xBF\xBD" "b");
   EXPECT_EQ(cp932_to_utf8(std::string("a\x82")), "a\xEF\xBF\xBD");  // lead byte at the end
+  // A pair without a character is one character still: its 0x5C is no backslash.
+  EXPECT_EQ(cp932_to_utf8(std::string("\x85\x5C" "a")), "\xEF\xBF\xBD" "a");
+  // A lead byte before a byte that ends no character stands alone.
+  EXPECT_EQ(cp932_to_utf8(std::string("\x81/")), "\xEF\xBF\xBD/");
   EXPECT_EQ(utf8_to_cp932("a\xF0\x9F\x98\x80" "b"), "a?b");         // no CP932 form
 }
 

@@ -79,7 +79,7 @@ TEST(File, PathStaysInside) {
       {"\x81\x3F", false},
       {"\x81\x7F", false},
       {"\x81\xFD", false},
-      {"\x85\\..", false},  // a pair that does not convert leaves a backslash and ".."
+      {"\x85\\..", true},  // a pair without a character is still one: no ".." component
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
