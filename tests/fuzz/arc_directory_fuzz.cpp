@@ -1,6 +1,4 @@
 // Opens an archive image from fuzzed bytes and looks up fixed requests in memory and file mode.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -8,13 +6,14 @@
 
 #include "engine/presentation/archive/arc_load.h"
 #include "platform/file.h"
+#include "tests/fuzz/memory_file.h"
 
 namespace {
 const char* const kRequests[] = {"start", "data\\cursor.bal", "DATA\\DUP", "A:B", "x\\y", "\\", ""};
 
-std::string temp_path() {
-  static std::string path = "/tmp/gkeso-arcfuzz-" + std::to_string(::getpid()) + ".arc";
-  return path;
+fuzz_support::MemoryFile& input_file() {
+  static fuzz_support::MemoryFile file("arcfuzz");
+  return file;
 }
 }  // namespace
 
@@ -30,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  std::string path = temp_path();
-  if (!platform::write_whole_file(path, data, size)) return 0;
+  const std::string path = input_file().Fill(data, size);
   TArcLoad arc;
   if (arc.Open(path)) {
     for (const char* r : kRequests) {

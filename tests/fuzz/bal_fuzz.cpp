@@ -1,7 +1,5 @@
 // Loads a sprite file from fuzzed bytes, touches every byte that its accessors hand out, and
 // draws, erases, hit-tests and runs what it holds on a small screen.
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 
@@ -9,12 +7,13 @@
 #include "engine/presentation/compositor/dib_box.h"
 #include "engine/presentation/sprite/soanm.h"
 #include "platform/file.h"
+#include "tests/fuzz/memory_file.h"
 
 namespace {
 
-std::string temp_path() {
-  static std::string path = "/tmp/gkeso-balfuzz-" + std::to_string(::getpid()) + ".bal";
-  return path;
+fuzz_support::MemoryFile& input_file() {
+  static fuzz_support::MemoryFile file("balfuzz");
+  return file;
 }
 
 // Sums the bytes a drawing routine would read, so that a bad bound shows as an overread.
@@ -82,8 +81,7 @@ void draw(TBal* bal) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string path = temp_path();
-  if (!platform::write_whole_file(path, data, size)) return 0;
+  const std::string path = input_file().Fill(data, size);
   int handle = platform::file_open_read(path);
   if (handle < 0) return 0;
   TBal* bal = new TBal;

@@ -1,18 +1,17 @@
 // Loads an image set from fuzzed bytes, whole and as its size field decides, and fetches
 // its units by index and by name.
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 
 #include "engine/presentation/imageset/mbf.h"
 #include "platform/file.h"
+#include "tests/fuzz/memory_file.h"
 
 namespace {
 
-std::string temp_path() {
-  static std::string path = "/tmp/gkeso-mbffuzz-" + std::to_string(::getpid()) + ".mbf";
-  return path;
+fuzz_support::MemoryFile& input_file() {
+  static fuzz_support::MemoryFile file("mbffuzz");
+  return file;
 }
 
 uint32_t touch(const TDIBUnit* u) {
@@ -25,8 +24,7 @@ uint32_t touch(const TDIBUnit* u) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = temp_path();
-  if (!platform::write_whole_file(path, data, size)) return 0;
+  const std::string path = input_file().Fill(data, size);
   for (bool whole : {false, true}) {
     int handle = platform::file_open_read(path);
     if (handle < 0) return 0;

@@ -1,19 +1,18 @@
 // Builds a menu from fuzzed image-set bytes, gives every item a slider range and a value,
 // and drives it with focus tests, presses, drags and paints over a base and a backdrop.
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 
 #include "engine/presentation/compositor/dib_box.h"
 #include "engine/presentation/menu/menu_man.h"
 #include "platform/file.h"
+#include "tests/fuzz/memory_file.h"
 
 namespace {
 
-std::string temp_path() {
-  static std::string path = "/tmp/gkeso-menufuzz-" + std::to_string(::getpid()) + ".mbf";
-  return path;
+fuzz_support::MemoryFile& input_file() {
+  static fuzz_support::MemoryFile file("menufuzz");
+  return file;
 }
 
 TDIBBox& box() {
@@ -28,8 +27,7 @@ TDIBBox& box() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = temp_path();
-  if (!platform::write_whole_file(path, data, size)) return 0;
+  const std::string path = input_file().Fill(data, size);
   int handle = platform::file_open_read(path);
   if (handle < 0) return 0;
   TMenuMan menu(&box());

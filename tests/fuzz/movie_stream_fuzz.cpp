@@ -1,12 +1,11 @@
 // Opens fuzzed bytes as a movie and plays it frame by frame on a fake clock, pictures and
 // sound, to its end or for eight seconds of movie time.
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "tests/fuzz/memory_file.h"
 #include "platform/movie_audio.h"
 #include "platform/movie_stream.h"
 #include "platform/presenter.h"
@@ -14,15 +13,14 @@
 #include "platform/testing/fake_movie_audio.h"
 
 namespace {
-std::string temp_path() {
-  static std::string path = "/tmp/gkeso-moviefuzz-" + std::to_string(::getpid()) + ".mpg";
-  return path;
+fuzz_support::MemoryFile& input_file() {
+  static fuzz_support::MemoryFile file("moviefuzz");
+  return file;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string path = temp_path();
-  if (!platform::write_whole_file(path, data, size)) return 0;
+  const std::string path = input_file().Fill(data, size);
   platform::ManualClock clock;
   platform::ScopedClock installed(&clock);
   platform::FakeMovieAudioSystem audio;
