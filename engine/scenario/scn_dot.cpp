@@ -1,11 +1,13 @@
 // The dot sub-commands: byte 2 of a '.' record selects the command, operands follow from
 // byte 3. Each answers whether the run of records goes on (true) or the step re-runs.
+#include "engine/presentation/menu/menu_man.h"
 #include "engine/scenario/scn_opcodes.h"
 #include "engine/scenario/scn_play.h"
 #include "platform/clock.h"
 #include "platform/le.h"
 
 namespace {
+// Texts end inside the work area, which is cleared past the record.
 const char* text_at(const uint8_t* rec, int off) { return reinterpret_cast<const char*>(rec + off); }
 }  // namespace
 
@@ -61,6 +63,24 @@ bool TScnPlay::DoDotCommand(const uint8_t* rec) {
       if (ahead >= 0 && ahead <= 1000000) WaitState = kWaitTimer;
       return false;
     }
+    case scn::kDotLoadPartsSet:
+      LoadPartsFile(text_at(rec, 3));
+      return false;
+    case scn::kDotFreePartsSet:
+      FreePartsFile(text_at(rec, 3));
+      return false;
+    case scn::kDotOpenMenu:
+      OpenScriptMenu(text_at(rec, 3));
+      return false;
+    case scn::kDotCloseMenu:
+      CloseScriptMenu();
+      return false;
+    case scn::kDotOpenSubMenu:
+      OpenSubMenu(text_at(rec, 3));
+      return false;
+    case scn::kDotDeleteSubMenu:
+      SubMenu.reset();
+      return false;
     case scn::kDotReshowWindows:
       ReshowWindows = true;
       return true;
@@ -71,12 +91,20 @@ bool TScnPlay::DoDotCommand(const uint8_t* rec) {
       GalleryMode = rec[3] != 0;
       return true;
     case scn::kDotCheckItem:
-    case scn::kDotDisableItem:
-    case scn::kDotDrawMenuPart:
+      // Unknown items are ignored by the menu's setters (FindItem gives -1).
+      if (ScriptMenu) ScriptMenu->SetItemChecked(ScriptMenu->FindItem(text_at(rec, 3)), true);
       return true;
     case scn::kDotUncheckItems:
       // Unchecking answers re-run only for an empty item name.
-      return rec[3] != 0;
+      if (rec[3] == 0) return false;
+      UncheckMenuItems(text_at(rec, 3));
+      return true;
+    case scn::kDotDisableItem:
+      if (ScriptMenu) ScriptMenu->SetItemEnabled(ScriptMenu->FindItem(text_at(rec, 3)), false);
+      return true;
+    case scn::kDotDrawMenuPart:
+      if (ScriptMenu) ScriptMenu->DrawPart(text_at(rec, 3));
+      return true;
     case scn::kDotHostValue:
       FireHostValue(platform::rd_i16(rec + 3));
       return true;
@@ -91,6 +119,9 @@ bool TScnPlay::DoDotCommand(const uint8_t* rec) {
     }
     case scn::kDotQueryHost:
       if (OnQuery && Fire(OnQuery, text_at(rec, 3)) == 0) WaitState = kWaitHost;
+      return false;
+    case scn::kDotMovie:
+      PlayMovie(text_at(rec, 4), char(rec[3]));
       return false;
     case scn::kDotListReturn:
       if (ScenarioListMode && !CallStack.empty()) Return();
@@ -111,9 +142,11 @@ bool TScnPlay::DoDotCommand(const uint8_t* rec) {
       WaitState = kWaitAnimation;
       Fire(OnWait, this);
       return false;
+    case scn::kDotClearWindows:
+      ClearWindows();
+      return false;
     default:
-      // The menus, parts image sets, pictures and movies of the other sub-commands are drawn
-      // by their own families; every unknown number re-runs.
+      // 7, 8, 15, 38, 39 and every number above 44: nothing, and the step runs again.
       return false;
   }
 }

@@ -61,6 +61,106 @@ void TScnPlay::MenuUnFocus(void*, int32_t) { Fire(OnCommand, "MenuUnFocus"); }
 
 void TScnPlay::MenuFree(TMenuMan*) { Fire(OnCommand, "MenuClose"); }
 
+void TScnPlay::HookScriptMenu(TMenuMan& menu) {
+  menu.OnSelect = [this](void* sender, int32_t index) { MenuSelect(sender, index); };
+  menu.OnFocus = [this](void* sender, int32_t index) { MenuFocus(sender, index); };
+  menu.OnUnFocus = [this](void* sender, int32_t index) { MenuUnFocus(sender, index); };
+  menu.OnFree = [this](TMenuMan* m) { MenuFree(m); };
+}
+
+void TScnPlay::OpenScriptMenu(const std::string& file) {
+  ScriptMenu.reset();
+  TMenuMan* loaded = LoadMenu("Data\\" + file);
+  if (!loaded) return;
+  ScriptMenu = own(loaded);
+  TMenuMan& menu = *ScriptMenu;
+
+  // Nothing of the scene's buttons, parts or animations stays over the menu.
+  ClearButtons();
+  State.SetPartCount(0);
+  State.SetAnimationCount(0);
+  State.SetButtonCount(0);
+  DisableWindowMenu();
+
+  CurrentLayout = Box ? Box->GetTextLayout(0) : nullptr;
+  WindowShown = false;
+  WindowFrameDrawn = false;
+  Fire(OnWindowShow, false);
+  NotifyWindowChange();
+  RedrawRequest = true;
+
+  // LoadMenu leaves the archive's path here; a save keeps the name it reopens.
+  menu.Path = file;
+  HookScriptMenu(menu);
+  if (GalleryMode) DisableUnseenCGItems();
+  if (ScenarioListMode) DisableUnseenScenarioItems();
+
+  // The backdrop: a base that covers the screen is the new picture; a smaller one is
+  // composed over the current picture; without one the current picture is the base.
+  TDIBUnit* base = menu.GetBase();
+  if (base && BgUnit && base->Width >= BgUnit->Width && base->Height >= BgUnit->Height) {
+    ResetWindowPages();
+    State.SetLayerCount(0);
+    if (Box) Box->Draw(WorkUnit, base, 0, 0);
+  } else if (base) {
+    if (Box) Box->CopyUnit(WorkUnit, BgUnit);
+    menu.BackUnit = BgUnit;
+  } else {
+    if (Box) Box->CopyUnit(WorkUnit, BgUnit);
+    ResetWindowPages();
+    State.SetLayerCount(0);
+    menu.SetBase(BgUnit);
+  }
+
+  menu.FocusAt(MouseX, MouseY);
+  menu.Paint();
+  NotifyRedraw();
+  DataArchive->DetachHandle();
+}
+
+void TScnPlay::CloseScriptMenu() {
+  if (ScriptMenu) {
+    if (Box) Box->CopyUnit(BgUnit, WorkUnit);
+    DrawBgToScreen();
+    ScriptMenu.reset();
+  }
+  FireHostValue(0);
+}
+
+void TScnPlay::OpenSubMenu(const std::string& file) {
+  SubMenu.reset();
+  if (!DataArchive || !DataArchive->OpenFile(file)) return;
+  RedrawRequest = true;
+  // Not through LoadMenu: the second menu plays no sounds.
+  SubMenu = own(new TMenuMan(Box));
+  TMenuMan& menu = *SubMenu;
+  menu.Load(DataArchive->Path, DataArchive->Handle);
+  DataArchive->DetachHandle();
+  menu.Path = file;
+  menu.OnSelect = [this](void* sender, int32_t index) { SubMenuSelect(sender, index); };
+  if (TDIBUnit* base = menu.GetBase()) {
+    State.SetLayerCount(0);
+    if (Box) Box->Draw(BgUnit, base, 0, 0);
+    DrawBgToScreen();
+    ClearLayers();
+  }
+  menu.FocusAt(MouseX, MouseY);
+  NotifyRedraw();
+}
+
+void TScnPlay::UncheckMenuItems(std::string_view name) {
+  if (!ScriptMenu || name.empty()) return;
+  TMenuMan& menu = *ScriptMenu;
+  const bool all = name == "ALL", prefix = name[0] == '*';
+  if (!all && !prefix) {
+    menu.SetItemChecked(menu.FindItem(name), false);
+    return;
+  }
+  const std::string_view rest = name.substr(1);
+  for (int32_t i = 0; i < menu.GetItemCount(); ++i)
+    if (all || std::string_view(menu.Items[size_t(i)]->Name).starts_with(rest)) menu.SetItemChecked(i, false);
+}
+
 void TScnPlay::SetWindowMenuSkip(bool checked) {
   if (WindowMenu) WindowMenu->SetItemChecked(WindowMenu->FindItem("SKIP"), checked);
 }

@@ -196,7 +196,47 @@ void TScnPlay::ClearAnimations() {
   WaitAnimation = nullptr;
 }
 
-void TScnPlay::FreePartsFiles() { PartsFiles.clear(); }
+namespace {
+
+// The name the compositor registers a parts set under: the file's name without its folder
+// and extension ("ITEMS.mbf" and "PARTS\ITEMS.mbf" are both "ITEMS"), so that a set named
+// with its folder is found again instead of being loaded once more.
+std::string parts_set_name(const std::string& file) {
+  const size_t sep = platform::last_path_separator(file);
+  std::string name = sep == std::string::npos ? file : file.substr(sep + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return name;
+}
+
+}  // namespace
+
+void TScnPlay::LoadPartsFile(const std::string& file) {
+  if (!Box) return;
+  const std::string name = parts_set_name(file);
+  if (Box->FindMBF(name) || !DataArchive || !DataArchive->OpenFile(file)) return;
+  Box->LoadMBF(DataArchive->Path, DataArchive->Handle, name);
+  DataArchive->DetachHandle();
+  const bool listed = std::any_of(PartsFiles.begin(), PartsFiles.end(),
+                                  [&](const std::string& s) { return platform::ansi_same_text(s, name); });
+  if (!listed) PartsFiles.push_back(name);
+}
+
+void TScnPlay::FreePartsFile(const std::string& file) {
+  if (!Box) return;
+  const std::string name = parts_set_name(file);
+  if (TMBF* set = Box->FindMBF(name)) Box->DeleteMBF(set);
+  std::erase_if(PartsFiles, [&](const std::string& s) { return platform::ansi_same_text(s, name); });
+}
+
+void TScnPlay::FreePartsFiles() {
+  // Deleted through the compositor, whose delete hook lets the plates, buttons and wipe go
+  // of the set; a later load finds it missing and loads it again.
+  if (Box)
+    for (const std::string& name : PartsFiles)
+      if (TMBF* set = Box->FindMBF(name)) Box->DeleteMBF(set);
+  PartsFiles.clear();
+}
 
 // Each 16-pixel column of the unit shows as a band that widens by one pixel per frame, from
 // 2 to 16 pixels; the leftmost is whole in the first frame.

@@ -534,6 +534,8 @@ class TScnPlay {
   void ClearLayoutPage();   // the current layout's name tag, line and column
   void ResetLayoutLine();   // the current layout's line
   void EmptyCurrentSlot();
+  // '.'44: the message windows leave the screen ("Bg" shown); their pages are set up again.
+  void ClearWindows();
 
   // ----- Speaker lines, name plates and faces (scn_speaker.cpp).
   void DoSpeaker(const uint8_t* rec);
@@ -677,6 +679,19 @@ class TScnPlay {
   void MenuFocus(void* Sender, int32_t index);
   void MenuUnFocus(void* Sender, int32_t index);
   void MenuFree(TMenuMan* menu);
+  // '.'20: the script menu from "Data\" + file over the picture, taking the choice wait's
+  // clicks; its Path is the file as given (a save reopens it from that name).
+  void OpenScriptMenu(const std::string& file);
+  // The hooks of an open script menu: selection, focus, unfocus and deletion.
+  void HookScriptMenu(TMenuMan& menu);
+  // '.'21: the screen keeps the menu's picture ("Work") in "Bg"; the host value returns to 0
+  // with or without a menu.
+  void CloseScriptMenu();
+  // '.'22: the second menu, from the data archive's file as named; no sounds, not painted.
+  void OpenSubMenu(const std::string& file);
+  // '.'28: "ALL" every item, "*" and a prefix the items whose names begin with it, any other
+  // name that item.
+  void UncheckMenuItems(std::string_view name);
 
   // ----- CG layers (scn_layers.cpp). Layers 0..7 are pictures, 10 the effect layer (its
   // record is LayerInfo 8); 8, 9 and every other number have no slot.
@@ -709,6 +724,12 @@ class TScnPlay {
   // ----- Parts and animations (scn_parts.cpp).
   void DoParts(const uint8_t* rec);
   void ClearAnimations();
+  // The image sets of parts ('.'18 and '.'19): file is an image-set file of the data
+  // archive; the set is known by its name without the extension.
+  void LoadPartsFile(const std::string& file);
+  void FreePartsFile(const std::string& file);
+  // Every set that LoadPartsFile registered is deleted through the compositor, which tells
+  // every holder of the set or its units (ForgetImageSet).
   void FreePartsFiles();
   void WipeStep();
   void SetAnimationBackdrop();

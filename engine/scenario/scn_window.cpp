@@ -329,3 +329,9 @@ void TScnPlay::EmptyCurrentSlot() {
   CurrentWindow.SetTextEnd(0);
   CurrentWindow.SetLineCount(0);
 }
+
+void TScnPlay::ClearWindows() {
+  DrawBgToScreen();
+  ResetWindowPages();
+  RedrawRequest = true;
+}

@@ -232,6 +232,7 @@ TEST(ScnStep, TimerWaits) {
       {"a time already past is no wait", 1000, -10, 1},
       {"more than 1,000,000 ms ahead is no wait", 1000, 2000000, 1},
       {"1,000,000 ms is a wait", 1000, 1000000, -1},
+      {"1,000,001 ms is no wait", 1000, 1000001, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
