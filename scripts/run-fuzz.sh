@@ -3,7 +3,7 @@
 # seeds fails the run (fuzz_seeds fails too when a seed cannot be made): it would start from
 # nothing and look clean.
 set -euo pipefail
-build=${1:?build directory}
+build=$(cd "${1:?build directory}" && pwd)  # absolute: a target may change directory
 seconds=${2:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 corpus="$build/corpus"

@@ -1,8 +1,8 @@
 // Program paths from fuzzed bytes through the path functions: the check that keeps a name
 // from the data files inside the data directory, its resolution to a native path against a
 // small data directory (names matched without regard to case), and the CP932 conversions and
-// comparisons. The invariant: a path that passes the check resolves to a relative native
-// path that never climbs above the data directory.
+// comparisons. The invariant: a path that passes the check, resolved below the data
+// directory, never climbs above it.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,25 +16,34 @@
 
 namespace {
 
-// The data directory, made the current one: folders and files in several letter cases and
-// one Japanese folder name (UTF-8 on disc).
-void enter_data_directory() {
-  char pattern[] = "/tmp/gkeso-pathfuzz-XXXXXX";
-  if (!::mkdtemp(pattern) || ::chdir(pattern) != 0) std::abort();
-  for (const char* dir : {"Voice", "DATA", "DATA/\xE8\xA1\xA8\xE7\xA4\xBA", "Saves"})
-    if (::mkdir(dir, 0755) != 0) std::abort();
-  for (const char* name : {"Voice/A.ogg", "DATA/MainWin.bmp", "KESO_zizid.ARC"}) {
-    const char byte = 1;
-    if (!platform::write_whole_file(name, &byte, 1)) std::abort();
-  }
+// The data directory: folders and files in several letter cases and one Japanese folder
+// name (UTF-8 on disc). The paths are resolved below it; the current directory stays (the
+// fuzzer reads and writes its corpus by relative paths).
+const std::string& data_directory() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/gkeso-pathfuzz-XXXXXX";
+    if (!::mkdtemp(pattern)) std::abort();
+    const std::string root = pattern;
+    for (const char* sub : {"/Voice", "/DATA", "/DATA/\xE8\xA1\xA8\xE7\xA4\xBA", "/Saves"})
+      if (::mkdir((root + sub).c_str(), 0755) != 0) std::abort();
+    for (const char* name : {"/Voice/A.ogg", "/DATA/MainWin.bmp", "/KESO_zizid.ARC"}) {
+      const char byte = 1;
+      if (!platform::write_whole_file(root + name, &byte, 1)) std::abort();
+    }
+    return root;
+  }();
+  return dir;
 }
 
-// Depth below the current directory never goes negative, component by component.
+// Below the data directory, and the depth below it never goes negative, component by
+// component.
 bool stays_below(const std::string& native) {
-  if (!native.empty() && native[0] == '/') return false;
+  const std::string& root = data_directory();
+  if (native.compare(0, root.size(), root) != 0 || (native.size() > root.size() && native[root.size()] != '/'))
+    return false;
   int depth = 0;
-  size_t start = 0;
-  for (size_t i = 0; i <= native.size(); ++i) {
+  size_t start = root.size() + 1;
+  for (size_t i = start; i <= native.size(); ++i) {
     if (i < native.size() && native[i] != '/') continue;
     const std::string_view part(native.data() + start, i - start);
     if (part == "..") {
@@ -50,13 +59,12 @@ bool stays_below(const std::string& native) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool entered = (enter_data_directory(), true);
-  (void)entered;
   const std::string_view path(reinterpret_cast<const char*>(data), size);
   // An embedded NUL would end the native path early: the names the engine checks are C
   // strings, cut at their NUL.
   const std::string_view name = path.substr(0, path.find('\0'));
-  if (platform::path_stays_inside(name) && !stays_below(platform::resolve_path(name))) __builtin_trap();
+  if (platform::path_stays_inside(name) && !stays_below(platform::resolve_path(data_directory() + "/" + std::string(name))))
+    __builtin_trap();
 
   const std::string utf8 = platform::cp932_to_utf8(path);
   const std::string back = platform::utf8_to_cp932(utf8);

@@ -252,12 +252,16 @@ TEST(ScnDispatch, MessageIdsSetReadTextBelow65536Only) {
     SCOPED_TRACE(c.id);
     ScnFixture f("file \"t\"\nmsg " + std::to_string(c.id) + "\nwait 1\nmsg " + std::to_string(c.id) + "\nwait 1\n");
     f.Load("t");
-    for (bool prior : {false, true}) {
-      f.player.AlreadyRead = prior;  // an untracked id leaves it as it was
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass == 0 ? "first time" : "second time");
+      // A tracked id writes AlreadyRead: unread the first time, read the second, so it starts
+      // each pass at the other value. An untracked id leaves it as it was.
+      const bool prior = c.tracked ? pass == 0 : pass == 1;
+      f.player.AlreadyRead = prior;
       f.player.WaitState = TScnPlay::kWaitRun;
       f.player.Execute();
       if (c.tracked) {
-        EXPECT_EQ(f.player.AlreadyRead, prior);  // unread the first time, read the second
+        EXPECT_EQ(f.player.AlreadyRead, pass == 1);
         EXPECT_TRUE(f.player.ReadText[c.id / 8] & (1 << (c.id % 8)));
       } else {
         EXPECT_EQ(f.player.AlreadyRead, prior);

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/scenario/scn_play.h"
 #include "platform/testing/recording_log.h"
 #include "tests/engine/scenario/scn_fixture.h"
+#include "tests/support/temp_dir.h"
 
 using scn_test::ScnFixture;
 
@@ -73,6 +76,40 @@ TEST(ScnFlow, JumpTargets) {
     EXPECT_EQ(f.player.CurrentFile, c.file);
     EXPECT_EQ(f.boxes.shown.size(), c.boxes);
   }
+}
+
+// A file whose read fails after the buffer has grown for a longer one: the buffer keeps its
+// size but holds no file, so nothing of the longer one's bytes runs, and the scenario ends.
+// The archive lies on disc, cut short while the jump announces the file it goes to.
+TEST(ScnFlow, ReadThatFailsAfterTheBufferGrewRunsNothingStale) {
+  // Labels of 200 bytes pad the files without stopping the run.
+  std::string big = "file \"big\"\nevent 2\n";
+  for (int i = 0; i < 700; ++i) big += "label \"" + std::string(200, 'x') + "\"\n";  // about 140 KB
+  big += "goto \"@late\"\nevent 3\n";
+  std::string late = "file \"late\"\nevent 4\n";
+  for (int i = 0; i < 600; ++i) late += "label \"" + std::string(200, 'y') + "\"\n";
+  ScnFixture f("file \"main\"\nevent 1\ngoto \"@big\"\n" + big + late);
+  testing_support::TempDir dir;
+  const std::string path = dir.File("scenario.scb");
+  dir.Write("scenario.scb", f.archive);
+  f.player.ScbArchive = std::make_unique<TArcLoad>();
+  ASSERT_TRUE(f.player.ScbArchive->Open(path));
+  TArcLoad probe;
+  ASSERT_TRUE(probe.Open(path));
+  ASSERT_TRUE(probe.OpenFile("late"));
+  const uint64_t cut = probe.Offset + probe.Size / 2;
+  f.CollectEvents();
+  f.player.OnFileChange = [&](const char* file) {
+    if (std::string(file) == "late") std::filesystem::resize_file(path, cut);
+    return 0;
+  };
+  f.player.StartScenario("main");
+  EXPECT_GT(f.RunToEnd(), 0);
+  EXPECT_EQ(f.events, (std::vector<int32_t>{1, 2}));
+  EXPECT_GT(f.player.ScriptBufferSize, TScnPlay::kInitialScriptBuffer);  // grown for "big"
+  EXPECT_EQ(f.player.ScriptLength, 0);
+  EXPECT_EQ(f.player.LoadedFile, "");
+  EXPECT_FALSE(f.player.Running);
 }
 
 // A call that went nowhere leaves nothing on the stack: the next return ends the scenario

@@ -235,6 +235,29 @@ TEST(ScnLayers, UnreadablePictureLeavesAnEmptyLayerAndSaysWhich) {
   }
 }
 
+// The player binds the first compositor only: a second AttachScreen, with the same one or
+// another, makes no surfaces and keeps every binding.
+TEST(ScnLayers, SecondAttachScreenChangesNothing) {
+  PictureFixture t("file \"t\"\nwait 1000\n");
+  TScnPlay& p = t.player();
+  TDIBUnit* surfaces[] = {p.BgUnit, p.MsgUnit, p.WorkUnit, p.FadeUnit};
+  const size_t layers = t.box()->Layers.size();
+  TDIBBox other;
+  other.CreateScreen(320, 240);
+  p.AttachScreen(t.box());
+  p.AttachScreen(&other);
+  EXPECT_EQ(p.Box, t.box());
+  EXPECT_EQ(p.ScreenWidth, 800);
+  EXPECT_EQ(p.ScreenHeight, 600);
+  const TDIBUnit* now[] = {p.BgUnit, p.MsgUnit, p.WorkUnit, p.FadeUnit};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(now[i], surfaces[i]) << i;
+  EXPECT_EQ(t.box()->Layers.size(), layers);
+  EXPECT_EQ(t.box()->EraseBack, p.BgUnit);
+  EXPECT_TRUE(other.Layers.empty());
+  EXPECT_EQ(other.EraseBack, nullptr);
+  EXPECT_FALSE(other.OnDeleteMBF);
+}
+
 // Layers are composed in order, each at its image position plus its record's offset.
 TEST(ScnLayers, ComposedAtImagePositionPlusOffset) {
   PictureFixture t("file \"t\"\n" + layer_record(0, 0, 0, "BG\\A") + layer_record(3, 5, -4, "CG\\POS") +

@@ -63,6 +63,28 @@ TEST(ScnText, TypingSpeeds) {
   }
 }
 
+// FlushText types the rest of the line at once whatever the speed, and leaves the speed as
+// it was; outside typing it does nothing.
+TEST(ScnText, FlushTextTypesTheRestOfTheLineAtOnce) {
+  WindowFixture f(script_with_line(u8(u8"あいうえお")));
+  f.player.SetTextSpeed(3);
+  f.Start();
+  f.Frame();  // the record: nothing typed yet
+  ASSERT_EQ(f.player.WaitState, TScnPlay::kWaitTyping);
+  ASSERT_EQ(typed(f), 0);
+  const int32_t delay = f.player.TypingDelay;
+  f.player.FlushText();
+  EXPECT_EQ(typed(f), 5);
+  EXPECT_EQ(f.player.WaitState, TScnPlay::kWaitRun);  // the line is over
+  EXPECT_EQ(f.player.TypingDelay, delay);
+  const std::vector<uint8_t> screen = f.ScreenBytes();
+  const int32_t pen = f.framed->PenX;
+  f.player.FlushText();
+  EXPECT_EQ(f.player.WaitState, TScnPlay::kWaitRun);
+  EXPECT_EQ(f.framed->PenX, pen);
+  EXPECT_EQ(f.ScreenBytes(), screen);
+}
+
 // Single-byte characters come with the next double-byte one, and a link word's characters
 // all come in one step, whatever the limit.
 TEST(ScnText, WhatOneSlowStepTypes) {

@@ -211,6 +211,24 @@ TEST(ScnWindow, HideAndShowRestoreTheScreen) {
 
 // After the picture changed, a frameless page always comes back; a framed one only when its
 // window is not about to get a new line: the next record decides.
+// SaveMessageLayer keeps what the screen shows in "Msg", unless the user has hidden the
+// window (the screen then lacks it, and "Msg" must keep the page with its window).
+TEST(ScnWindow, SaveMessageLayerKeepsTheScreen) {
+  WindowFixture f("file \"t\"\nwait 0\n");
+  const uint8_t shown[3] = {11, 22, 33}, hidden[3] = {44, 55, 66};
+  scn_test::ScreenHolder::Fill(f.box.Screen, shown);
+  f.player.SaveMessageLayer();
+  const TDIBUnit* msg = f.player.MsgUnit;
+  ASSERT_EQ(msg->Stride, f.box.Screen->Stride);
+  ASSERT_EQ(msg->Height, f.box.Screen->Height);
+  EXPECT_EQ(std::memcmp(msg->Pixels, f.box.Screen->Pixels, size_t(msg->Stride) * size_t(msg->Height)), 0);
+  scn_test::ScreenHolder::Fill(f.box.Screen, hidden);
+  f.player.WindowHiddenByUser = true;
+  f.player.SaveMessageLayer();
+  const uint8_t* p = TDIBBox::PixelAddress(f.player.MsgUnit, 400, 300);
+  EXPECT_EQ(std::vector<uint8_t>(p, p + 3), std::vector<uint8_t>(shown, shown + 3));
+}
+
 TEST(ScnWindow, RedrawWindows) {
   struct Case {
     const char* name;

@@ -75,6 +75,30 @@ TEST(DIBUnit, CreateTable) {
   }
 }
 
+// A size of 0 or less makes nothing, with or without a section: the unit stays empty and a
+// later Create with a real size still works.
+TEST(DIBUnit, CreateWithoutASizeLeavesTheUnitEmpty) {
+  const int sizes[][2] = {{0, 5}, {5, 0}, {0, 0}, {-1, 5}, {5, -3}, {-800, -600}};
+  for (bool section : {false, true}) {
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(::testing::Message() << size[0] << "x" << size[1] << (section ? " with a section" : ""));
+      TDIBUnit u;
+      u.SetUseDIBSection(section);
+      u.Create(size[0], size[1], 24);
+      EXPECT_EQ(u.Width, 0);
+      EXPECT_EQ(u.Height, 0);
+      EXPECT_EQ(u.Pixels, nullptr);
+      EXPECT_EQ(u.MemorySize, 0u);
+      EXPECT_EQ(u.DC, nullptr);
+      EXPECT_EQ(u.GetRow(0), nullptr);
+      u.Create(3, 2, 24);
+      EXPECT_EQ(u.Width, 3);
+      EXPECT_NE(u.Pixels, nullptr);
+      EXPECT_EQ(u.DC != nullptr, section);
+    }
+  }
+}
+
 TEST(DIBUnit, SecondCreateAndLateSectionRequestChangeNothing) {
   TDIBUnit u;
   u.Create(4, 4, 24);

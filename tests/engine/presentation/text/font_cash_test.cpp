@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -181,6 +182,27 @@ TEST(FontCash, OversizedGlyphIsCutToItsCell) {
   // Width 10 needs a 12-byte stride: 64 / 12 = 5 rows, 3 of them glyph rows.
   EXPECT_EQ(gm.gmBlackBoxX, 12u);
   EXPECT_EQ(gm.gmBlackBoxY, 5u);
+}
+
+// A blank glyph (a space: the platform reports no bitmap) is cached as an empty box of the
+// ring's 2 x 2, asked for once, and shows nothing of the glyph whose slot it took.
+TEST(FontCash, BlankGlyphIsAnEmptyCachedCell) {
+  CacheFixture f(1);
+  f.Glyph('A', 4, 4, std::vector<uint8_t>(16, 64));
+  f.Get('A');
+  GLYPHMETRICS gm{};
+  uint8_t* cell = f.Get(' ', &gm);  // takes A's slot
+  EXPECT_EQ(gm.gmBlackBoxX, 2u);
+  EXPECT_EQ(gm.gmBlackBoxY, 2u);
+  // What the box covers, rows of (width + 3) & ~3 bytes, is empty: the drawing reads no more.
+  const size_t covered = size_t((gm.gmBlackBoxX + 3) & ~3u) * gm.gmBlackBoxY;
+  for (size_t i = 0; i < covered; ++i) ASSERT_EQ(cell[i], 0) << i;
+  auto queries = [&] {
+    return std::count_if(f.fake.requests.begin(), f.fake.requests.end(), [](const auto& r) { return r.code == ' '; });
+  };
+  EXPECT_EQ(queries(), 1);  // the size query only: there is nothing to render
+  EXPECT_EQ(f.Get(' '), cell);
+  EXPECT_EQ(queries(), 1);
 }
 
 TEST(FontCash, FailedRenderLeavesNoStaleGlyph) {
