@@ -1,6 +1,6 @@
-// The sample game played to its end with the frame dump, from the town scene that the
-// title's START leads to: scripted clicks pass every wait and take the choice's first
-// button, and the screens of the moments that matter show what the scenario put there.
+// The sample game played from its title to its end with the frame dump: scripted clicks
+// pass every wait, take the title's START and the choice's first button, and the screens of
+// the moments that matter show what the scenario put there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,6 +70,7 @@ class Playthrough {
   Shot before_backlog, backlog, after_backlog;  // the town's last page, its backlog, and back
   Shot backlog_bg;      // the picture under the backlog ("Bg")
   int frames = 0;
+  int movie_frames = 0;  // frames that the TX0 movie played
   bool ended = false;
   std::vector<platform::RecordingMessageBoxes::Entry> boxes;
   std::vector<std::string> history;
@@ -86,7 +87,7 @@ class Playthrough {
     settings.data_archive = kDir + "/KESO_zizid.ARC";
     std::string error;
     if (!dump.Open(settings, error)) return error;
-    dump.Start("S_town");
+    dump.Start("R_zizid");
     TScnPlay& p = dump.Player();
     int last_click = -10, page_waits = 0, fade_frames = 0, rule_frames = 0;
     int32_t before = -1;
@@ -137,6 +138,7 @@ class Playthrough {
             for (const auto& link : p.LinkList) links.push_back(*link);
         }
       }
+      if (now == TScnPlay::kWaitMovie) ++movie_frames;
       if (file == "S_night") {
         if (now == TScnPlay::kWaitTransition && before != now && !rule_before.Taken()) rule_before = ShotOf(dump);
         if (now == TScnPlay::kWaitTransition && rule_before.Taken() && ++rule_frames == 7) rule_midway = ShotOf(dump);
@@ -210,6 +212,20 @@ TEST(DemoPlaythrough, ReachesTheEndWithoutAMissingFile) {
   EXPECT_TRUE(p.event_seen);
 }
 
+TEST(DemoPlaythrough, TheTitleShowsItsPictureAndButtons) {
+  const Shot& s = run().title;
+  ASSERT_TRUE(s.Taken());
+  // The sky's top row, away from its few stars.
+  std::vector<int> reds;
+  for (int x = 0; x < kScreenW; ++x) reds.push_back(s.At(x, 0).r);
+  std::nth_element(reds.begin(), reds.begin() + kScreenW / 2, reds.end());
+  EXPECT_NEAR(reds[kScreenW / 2], kTitleTop[0], 2);
+  EXPECT_TRUE(near(s.At(2, 0), kTitleTop, 3)) << rgb_text(s.At(2, 0));
+  EXPECT_GT(s.Light(kTitleName, 230), 3000) << "the title's letters";
+  EXPECT_GT(s.Light(kTitleStart, 230), 100) << "the START button's label";
+  EXPECT_GT(s.Light(kTitleEnd, 230), 100) << "the END button's label";
+}
+
 TEST(DemoPlaythrough, TheFramedWindowShowsATypedPage) {
   const Shot& s = run().framed_page;
   ASSERT_TRUE(s.Taken());
@@ -234,9 +250,11 @@ TEST(DemoPlaythrough, TheFramedWindowShowsATypedPage) {
   EXPECT_GT(links[0].X1 - links[0].X0, 3 * 24);
 }
 
-TEST(DemoPlaythrough, ASpeakerShowsHerFace) {
+TEST(DemoPlaythrough, ASpeakerShowsHerPlateAndFace) {
   const Shot& s = run().speaker_page;
   ASSERT_TRUE(s.Taken());
+  EXPECT_TRUE(near(s.At(kPlate.x + 12, kPlate.CentreY()), kPlateMina)) << rgb_text(s.At(kPlate.x + 12, kPlate.CentreY()));
+  EXPECT_GT(s.Light(kPlate, 230), 40) << "the name on the plate";
   EXPECT_TRUE(near(s.At(kFace.CentreX(), kFace.CentreY()), kFaceMina)) << rgb_text(s.At(kFace.CentreX(), kFace.CentreY()));
   EXPECT_GT(s.Light(Box{kWindowText.x, kWindowText.y, 500, kWindowLinePitch}), 150) << "her line";
 }
@@ -249,9 +267,10 @@ std::vector<std::pair<int, int>> sample_points() {
   return points;
 }
 
-TEST(DemoPlaythrough, TheCrossFadeBlendsIntoTheTown) {
+TEST(DemoPlaythrough, TheCrossFadeBlendsTheTitleIntoTheTown) {
   Playthrough& p = run();
   ASSERT_TRUE(p.fade_before.Taken() && p.fade_midway.Taken() && p.fade_after.Taken());
+  EXPECT_TRUE(near(p.fade_before.At(2, 0), kTitleTop, 3)) << "it starts from the title";
   int between = 0;
   for (auto [x, y] : sample_points()) {
     const Rgb a = p.fade_before.At(x, y), m = p.fade_midway.At(x, y), b = p.fade_after.At(x, y);
@@ -338,6 +357,15 @@ TEST(DemoPlaythrough, TheFramelessPageLiesOnTheDimmedPicture) {
     SCOPED_TRACE(line);
     EXPECT_GT(s.Light(Box{kNovelText.x, kNovelText.y + kNovelLinePitch * line, 640, kNovelLinePitch}), 150);
   }
+  // Below the text, the stars that the movie added to the sky before the page began.
+  EXPECT_GT(p.movie_frames, 24) << "eight pictures of four frames each";
+  int stars = 0;
+  for (int y = kNovelText.y + 5 * kNovelLinePitch; y < 240; ++y)
+    for (int x = 0; x < kScreenW; ++x) {
+      const Rgb d = s.At(x, y), n = p.night.At(x, y);
+      stars += std::abs(d.r - n.r / 2) + std::abs(d.g - n.g / 2) + std::abs(d.b - n.b / 2) > 60;
+    }
+  EXPECT_GT(stars, 20);
 }
 
 }  // namespace
