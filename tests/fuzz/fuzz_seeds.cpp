@@ -264,33 +264,34 @@ Bytes pcm_of(const std::vector<int16_t>& samples) {
   return out;
 }
 
-// Compressed waves whose blocks are made by hand: any block bytes decode.
-Bytes ima_adpcm_wave() {
+// Compressed waves whose blocks are made by hand: any block bytes decode. Mono, 22050 Hz,
+// blocks of 256 bytes holding samples_per_block samples.
+tools::WaveFormat adpcm_format(uint16_t tag, uint16_t samples_per_block, std::vector<uint8_t> extra) {
   tools::WaveFormat f;
-  f.tag = 0x11;
+  f.tag = tag;
   f.channels = 1;
   f.rate = 22050;
   f.bits = 4;
   f.block_align = 256;
-  f.avg_bytes = 22050 * 256 / 505;
-  f.extra = {2, 0, 0xF9, 0x01};  // cbSize 2, 505 samples a block
+  f.avg_bytes = 22050 * 256 / samples_per_block;
+  f.extra = {uint8_t(extra.size() + 2), 0, uint8_t(samples_per_block), uint8_t(samples_per_block >> 8)};
+  f.extra.insert(f.extra.end(), extra.begin(), extra.end());
+  return f;
+}
+
+Bytes ima_adpcm_wave() {
+  const tools::WaveFormat f = adpcm_format(0x11, 505, {});
   Bytes data = seed_pixels(4 * 256, 17);
   for (size_t b = 0; b < data.size(); b += 256) data[b + 2] = uint8_t(b / 256 * 9), data[b + 3] = 0;
   return tools::WaveWriter().Format(f).Chunk("fact", {0xE4, 0x07, 0, 0}).Data(data).Build();
 }
 
 Bytes ms_adpcm_wave() {
-  tools::WaveFormat f;
-  f.tag = 2;
-  f.channels = 1;
-  f.rate = 22050;
-  f.bits = 4;
-  f.block_align = 256;
-  f.avg_bytes = 22050 * 256 / 500;
   const int16_t coefficients[7][2] = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
-  f.extra = {32, 0, 0xF4, 0x01, 7, 0};  // cbSize 32, 500 samples a block, 7 coefficient pairs
+  std::vector<uint8_t> pairs = {7, 0};
   for (const auto& pair : coefficients)
-    for (int16_t v : pair) f.extra.push_back(uint8_t(v)), f.extra.push_back(uint8_t(uint16_t(v) >> 8));
+    for (int16_t v : pair) pairs.push_back(uint8_t(v)), pairs.push_back(uint8_t(uint16_t(v) >> 8));
+  const tools::WaveFormat f = adpcm_format(2, 500, pairs);
   Bytes data = seed_pixels(3 * 256, 23);
   for (size_t b = 0; b < data.size(); b += 256) data[b] = uint8_t(b / 256), data[b + 1] = 16, data[b + 2] = 0;
   return tools::WaveWriter().Format(f).Data(data).Build();
