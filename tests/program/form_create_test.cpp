@@ -216,8 +216,7 @@ TEST(ShellStart, SettingsReachTheEngine) {
     sys.SetEffectsOff(1);
     sys.SetSystemCursor(1);
     sys.SetFontFace("ＭＳ 明朝");
-    ASSERT_TRUE(platform::make_directory("Saves"));
-    ASSERT_TRUE(platform::write_whole_file(TMainForm::kSettingsPath, sys.Bytes.data(), sys.Bytes.size()));
+    f.WriteSettings(sys);
     TMainForm& form = f.Start();
     std::vector<std::string> calls = f.SoundCalls();
     ASSERT_EQ(calls.size(), 8u);
@@ -242,8 +241,7 @@ TEST(ShellStart, UnknownFontFace) {
   tagSYSFILE sys;
   sys.Reset();
   sys.SetFontFace("ＭＳ Ｐゴシック");
-  ASSERT_TRUE(platform::make_directory("Saves"));
-  ASSERT_TRUE(platform::write_whole_file(TMainForm::kSettingsPath, sys.Bytes.data(), sys.Bytes.size()));
+  f.WriteSettings(sys);
   TMainForm& form = f.Start();
   EXPECT_EQ(form.FontName, "ＭＳ ゴシック");
   EXPECT_EQ(form.FontIndex, 0);
@@ -279,8 +277,7 @@ TEST(ShellStart, MenuBarMarks) {
     sys.SetSeVolume(c.se);
     sys.SetEffectsOff(c.effects_off);
     sys.SetSkipRead(c.skip_read);
-    ASSERT_TRUE(platform::make_directory("Saves"));
-    ASSERT_TRUE(platform::write_whole_file(TMainForm::kSettingsPath, sys.Bytes.data(), sys.Bytes.size()));
+    f.WriteSettings(sys);
     TMainForm& form = f.Start();
     auto checked_of = [&](platform::MenuItem* parent) {
       std::string names;

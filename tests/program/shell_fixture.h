@@ -13,11 +13,14 @@
 #include "engine/presentation/menu/menu_man.h"
 #include "engine/scenario/scn_play.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/headless/manual_clock.h"
 #include "platform/message_box.h"
 #include "platform/testing/fake_application.h"
 #include "platform/testing/fake_desktop.h"
 #include "platform/testing/fake_form_window.h"
+#include "platform/testing/fake_movie_stream.h"
+#include "platform/testing/fake_presenter.h"
 #include "platform/testing/recording_message_boxes.h"
 #include "program/main_form.h"
 #include "tests/program/game_dir.h"
@@ -62,12 +65,30 @@ class ShellFixture {
     return *form;
   }
 
+  // A settings file in the game directory, as a previous run left it.
+  void WriteSettings(const tagSYSFILE& sys) {
+    EXPECT_TRUE(platform::make_directory("Saves"));
+    EXPECT_TRUE(platform::write_whole_file(TMainForm::kSettingsPath, sys.Bytes.data(), sys.Bytes.size()));
+  }
+
   std::vector<std::string> BoxTexts() const {
     std::vector<std::string> texts;
     for (const auto& b : boxes.shown) texts.push_back(b.text);
     return texts;
   }
   std::vector<std::string> SoundCalls() const { return sonaru_fake::Log(); }
+
+  // One idle event of the loop; the loop's wait, when one was asked for, passes on the
+  // clock before the next. True when the handler said done.
+  bool Frame() {
+    size_t waits = app.waits.size();
+    bool done = app.Idle();
+    if (app.waits.size() > waits) clock.Advance(app.waits.back());
+    return done;
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+  }
 
   testing_support::TempDir game;
   testing_support::ScopedChdir back_afterwards{game.path()};
@@ -76,6 +97,10 @@ class ShellFixture {
   platform::RecordingMessageBoxes boxes;
   platform::ScopedMessageBoxes boxes_installed{&boxes};
   sonaru_fake::Scope sound;
+  platform::FakePresenterSystem presenters;
+  platform::ScopedPresenterSystem presenters_installed{&presenters};
+  platform::FakeMovieStreamSystem movies;
+  platform::ScopedMovieStreamSystem movies_installed{&movies};
   platform::FakeApplication app;
   platform::FakeFormWindow window{&app};
   platform::FakeDesktop desktop{1920, 1080};

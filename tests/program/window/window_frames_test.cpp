@@ -1,0 +1,140 @@
+// The frame loop in a real window: the opening movie into the window, the first page typed
+// after it, and the start in full screen with the picture scaled between black bars.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "program/startup/sys_file.h"
+#include "tests/program/window/x_session.h"
+#include "tests/support/temp_dir.h"
+#include "tools/scnasm/scn_asm.h"
+
+namespace window_test {
+namespace {
+
+uint32_t red(uint32_t p) { return p >> 16 & 255; }
+uint32_t green(uint32_t p) { return p >> 8 & 255; }
+uint32_t blue(uint32_t p) { return p & 255; }
+
+// The sample's title waits for a click on its menu; these runs start its first scene
+// instead, so that no input is needed.
+bool start_at_first_scene(const std::string& data_dir) {
+  std::string path = data_dir + "/KESO_zizid.SCB";
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  tools::ScenarioSource source, start;
+  std::string error;
+  if (!tools::ReadScenarioArchive(archive, source, error)) return false;
+  if (!tools::AssembleScenario("file \"R_zizid\"\n  goto \"@S_town\"\n", start, error)) return false;
+  for (auto& file : source.files)
+    if (file.name == "R_zizid") file.bytes = start.files[0].bytes;
+  std::vector<uint8_t> rebuilt = tools::BuildScenarioArchive(source);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(rebuilt.data()), std::streamsize(rebuilt.size()));
+  return bool(out);
+}
+
+// The opening movie in the window, then the first page typed into the message window.
+TEST(ShellWindowFrames, MovieThenTheFirstPage) {
+  GameRun run;
+  ASSERT_TRUE(run.Server().Ok()) << run.Server().Error();
+  ASSERT_TRUE(run.CopySample());
+  ASSERT_TRUE(start_at_first_scene(run.DataDir()));
+  run.Start();
+  XWindowId w = run.MainWindow();
+  ASSERT_NE(w, 0u) << run.Game().Stderr();
+  Display* x = run.Server().X();
+  Geometry g = WaitGeometry(x, w, [](const Geometry& g) { return g.height > 600; });
+  int bar = g.height - 600;
+  // Midway through the movie: its evening sky, dark blue above and orange below.
+  auto movie = [&](const Screenshot& s) {
+    if (s.height != g.height) return false;
+    uint32_t top = s.At(400, bar + 5), bottom = s.At(20, bar + 590);
+    return blue(top) > red(top) + 30 && red(bottom) > blue(bottom) + 60;
+  };
+  Screenshot title = WaitCapture(x, w, movie);
+  title.Save(testing_support::TestOutputDir() + "/shell_window_movie.png");
+  ASSERT_TRUE(movie(title)) << "no movie picture; stderr: " << run.Game().Stderr();
+  // Then the first page: light ink in the text area of the message window at (0, 450).
+  auto ink = [&](const Screenshot& s) {
+    return s.height == g.height &&
+           s.Count(12, bar + 476, 700, bar + 580, [](uint32_t p) { return red(p) > 220 && green(p) > 220 && blue(p) > 220; }) > 100;
+  };
+  Screenshot page = WaitCapture(x, w, ink);
+  page.Save(testing_support::TestOutputDir() + "/shell_window_first_page.png");
+  EXPECT_TRUE(ink(page)) << run.Game().Stderr();
+  EXPECT_FALSE(movie(page));
+  EXPECT_TRUE(run.Game().Running());
+}
+
+// The full-screen setting: the window covers the screen without its menu bar, the picture
+// scaled to the screen's height between black bars.
+TEST(ShellWindowFrames, StartsFullScreen) {
+  GameRun run(1280, 800);
+  ASSERT_TRUE(run.Server().Ok()) << run.Server().Error();
+  ASSERT_TRUE(run.CopySample());
+  ASSERT_TRUE(start_at_first_scene(run.DataDir()));
+  tagSYSFILE sys;
+  sys.Reset();
+  sys.SetFullScreen(1);
+  std::filesystem::create_directory(run.DataDir() + "/Saves");
+  {
+    std::ofstream out(run.DataDir() + "/Saves/KESO_zizidX.SAV", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(sys.Bytes.data()), std::streamsize(sys.Bytes.size()));
+  }
+  run.Start();
+  XWindowId w = run.MainWindow();
+  ASSERT_NE(w, 0u) << run.Game().Stderr();
+  Display* x = run.Server().X();
+  Geometry g = WaitGeometry(x, w, [](const Geometry& g) { return g.width == 1280 && g.height == 800; });
+  EXPECT_EQ(g.x, 0);
+  EXPECT_EQ(g.y, 0);
+  EXPECT_EQ(g.width, 1280);
+  EXPECT_EQ(g.height, 800);
+  // 800 x 600 scaled to 1067 x 800, 106 columns of black on each side.
+  auto shown = [](const Screenshot& s) {
+    return s.width == 1280 && s.height == 800 &&
+           s.Count(110, 0, 1170, 800, [](uint32_t p) { return p != 0; }) > 1060 * 800 / 2;
+  };
+  Screenshot s = WaitCapture(x, w, shown);
+  s.Save(testing_support::TestOutputDir() + "/shell_window_full_screen.png");
+  ASSERT_TRUE(shown(s));
+  EXPECT_EQ(s.Count(0, 0, 105, 800, [](uint32_t p) { return p != 0; }), 0);
+  EXPECT_EQ(s.Count(1175, 0, 1280, 800, [](uint32_t p) { return p != 0; }), 0);
+}
+
+}  // namespace
+}  // namespace window_test
+
+namespace window_test {
+namespace {
+
+// On a monitor at scale 2 the window's picture is drawn at that scale, filling the client
+// area's 1600 x 1200 device pixels.
+TEST(ShellWindowFrames, ScaleFactorTwo) {
+  GameRun run(2000, 1500);
+  ASSERT_TRUE(run.Server().Ok()) << run.Server().Error();
+  ASSERT_TRUE(run.CopySample());
+  run.Env()["GDK_SCALE"] = "2";
+  run.Start();
+  XWindowId w = run.MainWindow();
+  ASSERT_NE(w, 0u) << run.Game().Stderr();
+  Display* x = run.Server().X();
+  Geometry g = WaitGeometry(x, w, [](const Geometry& g) { return g.width == 1600 && g.height > 1200; });
+  ASSERT_EQ(g.width, 1600);
+  int bar = g.height - 1200;
+  auto lit = [&](const Screenshot& s) {
+    return s.height == g.height && s.Count(0, bar, 1600, bar + 1200, [](uint32_t p) { return p != 0; }) > 1600 * 1200 / 2;
+  };
+  Screenshot s = WaitCapture(x, w, lit);
+  s.Save(testing_support::TestOutputDir() + "/shell_window_scale2.png");
+  ASSERT_TRUE(lit(s));
+  // The last device row and column carry the picture too.
+  EXPECT_NE(s.At(1599, bar + 1199), 0u);
+  EXPECT_NE(s.At(1599, bar), 0u);
+}
+
+}  // namespace
+}  // namespace window_test
