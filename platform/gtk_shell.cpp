@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/frame_log.h"
 #include "platform/picture_scaler.h"
 
 namespace platform {
@@ -188,6 +189,15 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
     UpdateMenuBarShown();
     GdkScreen* screen = gtk_widget_get_screen(window_);
     if (on) {
+      // What the frame adds around the window, for the framed size after leaving.
+      if (gtk_widget_get_realized(window_)) {
+        GdkRectangle frame;
+        gdk_window_get_frame_extents(gtk_widget_get_window(window_), &frame);
+        int w = 0, h = 0;
+        gtk_window_get_size(GTK_WINDOW(window_), &w, &h);
+        frame_w_ = std::max(0, frame.width - w);
+        frame_h_ = std::max(0, frame.height - h);
+      }
       gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, nullptr, GdkWindowHints(0));
       wm_fullscreen_ = GDK_IS_X11_SCREEN(screen) &&
                        gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_FULLSCREEN"));
@@ -214,6 +224,14 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
     if (!window_ || !gtk_widget_get_realized(window_)) return {};
     GdkRectangle r;
     gdk_window_get_frame_extents(gtk_widget_get_window(window_), &r);
+    if (!fullscreen_ && gtk_widget_get_visible(box_)) {
+      // Framed, the window has its natural size, even while the server still shows the
+      // full-screen size of a moment ago.
+      GtkRequisition natural;
+      gtk_widget_get_preferred_size(box_, nullptr, &natural);
+      r.width = natural.width + frame_w_;
+      r.height = natural.height + frame_h_;
+    }
     return {r.x, r.y, r.x + r.width, r.y + r.height};
   }
   void SetPosition(int32_t left, int32_t top) override {
@@ -467,6 +485,8 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
   }
 
   void Paint(cairo_t* cr) {
+    const bool logging = frame_log_on();
+    const uint64_t start = logging ? monotonic_us() : 0;
     if (!OwnRedraw(cr)) {
       // Shown or uncovered: the owner copies its whole picture first.
       if (auto paint = Events.OnPaint) {
@@ -483,8 +503,14 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
     cairo_save(cr);
     // Device pixels from here on, so that the picture lands on whole pixels.
     cairo_scale(cr, 1.0 / scale, 1.0 / scale);
+    // Black only beside the picture, which covers the rest.
     cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
+    const Rect& r = p.placed;
+    cairo_rectangle(cr, 0, 0, p.area_width, r.top);
+    cairo_rectangle(cr, 0, r.bottom, p.area_width, p.area_height - r.bottom);
+    cairo_rectangle(cr, 0, r.top, r.left, r.Height());
+    cairo_rectangle(cr, r.right, r.top, p.area_width - r.right, r.Height());
+    cairo_fill(cr);
     cairo_surface_t* source = Source();
     if (p.Scaled()) {
       int w = p.placed.Width(), h = p.placed.Height();
@@ -517,6 +543,7 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
     cairo_fill(cr);
     cairo_restore(cr);
     dirty_ = {};
+    if (logging) frame_log("paint", monotonic_us() - start, p.area_width, p.area_height);
   }
 
   static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
@@ -557,6 +584,7 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
   int32_t client_w_ = kPictureWidth, client_h_ = kPictureHeight;
   bool fullscreen_ = false;
   bool wm_fullscreen_ = false;
+  int frame_w_ = 0, frame_h_ = 0;  // the window manager's frame around the framed window
 
   cairo_surface_t* store_ = nullptr;    // the picture, as copied in
   cairo_surface_t* movie_ = nullptr;    // the movie's target, converted

@@ -129,6 +129,64 @@ LerpRow pick_lerp_row() { return lerp_row_plain; }
 
 const LerpRow lerp_row = pick_lerp_row();
 
+// One source row scaled across: out[i] between s[index[i]] and s[index[i] + step].
+void scale_row_plain(const uint32_t* s, const int32_t* index, const uint16_t* weight, const uint64_t*, uint32_t* out,
+                     int32_t n, int32_t step, int32_t) {
+  for (int32_t i = 0; i < n; ++i) out[i] = lerp_pixel(s[index[i]], s[index[i] + step], weight[i]);
+}
+
+#ifdef GK_SCALER_X86
+// Eight pixels at a time with gathers; lanes[] holds each pixel's weight four times, in the
+// order the unpacking meets the pixels (0, 1, 4, 5, then 2, 3, 6, 7 of every eight).
+__attribute__((target("avx2"))) void scale_row_avx2(const uint32_t* s, const int32_t* index, const uint16_t* weight,
+                                                     const uint64_t* lanes, uint32_t* out, int32_t n, int32_t step,
+                                                     int32_t width) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i full = _mm256_set1_epi16(256), half = _mm256_set1_epi16(128);
+  const __m256i mask = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i one = _mm256_set1_epi32(step);
+  const int* base = reinterpret_cast<const int*>(s);
+  const int* next = reinterpret_cast<const int*>(s + step);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index + i));
+    __m256i a, b;
+    const int32_t first = index[i];
+    if (index[i + 7] + step - first < 8 && first + 8 <= width) {
+      // An enlargement: the eight pixels come from eight neighbours, taken by one load and
+      // two permutes instead of gathers.
+      __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + first));
+      __m256i offset = _mm256_sub_epi32(at, _mm256_set1_epi32(first));
+      a = _mm256_permutevar8x32_epi32(near, offset);
+      b = _mm256_permutevar8x32_epi32(near, _mm256_add_epi32(offset, one));
+    } else {
+      a = _mm256_i32gather_epi32(base, at, 4);
+      b = _mm256_i32gather_epi32(next, at, 4);
+    }
+    __m256i wlo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + i));
+    __m256i whi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + i + 4));
+    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_sub_epi16(full, wlo)),
+                                  _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), wlo));
+    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_sub_epi16(full, whi)),
+                                  _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), whi));
+    __m256i r = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(lo, half), 8),
+                                    _mm256_srli_epi16(_mm256_add_epi16(hi, half), 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_and_si256(r, mask));
+  }
+  scale_row_plain(s, index + i, weight + i, nullptr, out + i, n - i, step, width);
+}
+
+using ScaleRow = void (*)(const uint32_t*, const int32_t*, const uint16_t*, const uint64_t*, uint32_t*, int32_t, int32_t,
+                          int32_t);
+const bool use_gathers = __builtin_cpu_supports("avx2");
+const ScaleRow scale_row = use_gathers ? scale_row_avx2 : scale_row_plain;
+#else
+using ScaleRow = void (*)(const uint32_t*, const int32_t*, const uint16_t*, const uint64_t*, uint32_t*, int32_t, int32_t,
+                          int32_t);
+const bool use_gathers = false;
+const ScaleRow scale_row = scale_row_plain;
+#endif
+
 }  // namespace
 
 void BilinearScaler::Axis::Build(int32_t from_size, int32_t to_size) {
@@ -167,18 +225,25 @@ void BilinearScaler::Scale(const uint32_t* src, int32_t sw, int32_t sh, int32_t 
     if (row.size() < size_t(n)) row.resize(size_t(n));
   row_of_[0] = row_of_[1] = -1;
   const int32_t step = sw > 1 ? 1 : 0;
+  if (use_gathers) {
+    // Each pixel's weight in four 16-bit lanes, in the order of the eight-pixel kernel.
+    lanes_.resize(size_t(n) + 8);
+    static constexpr int kOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+    for (int32_t i = 0; i + 8 <= n; i += 8)
+      for (int k = 0; k < 8; ++k) {
+        uint64_t w = x_.weight[size_t(rect.left + i + kOrder[k])];
+        lanes_[size_t(i + k)] = w | w << 16 | w << 32 | w << 48;
+      }
+  }
   auto scaled_row = [&](int32_t sy) -> const uint32_t* {
     for (int k = 0; k < 2; ++k)
       if (row_of_[k] == sy) return rows_[k].data();
     // Rows are met in increasing order: the older one goes.
     int k = row_of_[0] < row_of_[1] ? 0 : 1;
     const uint32_t* s = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(src) + intptr_t(sy) * src_stride);
-    uint32_t* out = rows_[k].data();
-    const int32_t* idx = x_.index.data() + rect.left;
-    const uint16_t* wt = x_.weight.data() + rect.left;
-    for (int32_t i = 0; i < n; ++i) out[i] = lerp_pixel(s[idx[i]], s[idx[i] + step], wt[i]);
+    scale_row(s, x_.index.data() + rect.left, x_.weight.data() + rect.left, lanes_.data(), rows_[k].data(), n, step, sw);
     row_of_[k] = sy;
-    return out;
+    return rows_[k].data();
   };
   const int32_t vstep = sh > 1 ? 1 : 0;
   for (int32_t y = rect.top; y < rect.bottom; ++y) {

@@ -46,6 +46,7 @@ class BilinearScaler {
   };
   Axis x_, y_;
   std::vector<uint32_t> rows_[2];  // horizontally scaled source rows of the current pass
+  std::vector<uint64_t> lanes_;    // the weights of the current pass, as the vector kernel reads them
   int32_t row_of_[2] = {-1, -1};
 };
 

@@ -10,12 +10,16 @@ constexpr int32_t kModeWidth = 800, kModeHeight = 600;
 
 void TMainForm::EnterFullScreen() {
   if (!Screen.TestMode(kModeWidth, kModeHeight)) return;
-  DisplayChanging = true;
-  // Borderless over the monitor without the menu bar; a window that already is full
-  // screen is left alone, so that repeated activations cannot loop.
+  // A window that already is full screen is left alone, so that repeated activations
+  // cannot loop; nothing is switched then, so no deactivation of the switch's own is to be
+  // ignored (were it marked, every activation would swallow the next real deactivation and
+  // full screen could never be left by switching to another program).
+  const bool switching = !Window.IsFullScreen();
+  if (switching) DisplayChanging = true;
+  // Borderless over the monitor without the menu bar.
   Window.SetMenu(nullptr);
   Window.SetClientSize(kModeWidth, kModeHeight);
-  if (!Window.IsFullScreen()) Window.SetFullScreen(true);
+  if (switching) Window.SetFullScreen(true);
   Screen.ChangeMode(kModeWidth, kModeHeight);
   Screen.ScreenSize(ScreenWidth, ScreenHeight);
   FullScreen = true;

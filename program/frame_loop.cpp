@@ -8,6 +8,7 @@
 #include "engine/presentation/menu/menu_man.h"
 #include "engine/scenario/scn_play.h"
 #include "platform/clock.h"
+#include "platform/frame_log.h"
 #include "platform/random.h"
 #include "program/main_form.h"
 #include "sound/sonaru.h"
@@ -22,6 +23,18 @@ void TMainForm::AppIdle(void*, bool& Done) {
     Done = true;
     return;
   }
+  // The frame's work, from its start to the start of its wait, for the benchmarks.
+  const bool logging = platform::frame_log_on();
+  const uint64_t work_start = logging ? platform::monotonic_us() : 0;
+  const int32_t state = Player ? Player->WaitState : -1;
+  struct LogAtReturn {
+    bool on;
+    uint64_t start;
+    int32_t state, mode;
+    ~LogAtReturn() {
+      if (on) platform::frame_log("frame", platform::monotonic_us() - start, state, mode);
+    }
+  } log_at_return{logging, work_start, state, Mode};
   FrameStart = platform::time_get_time();
   FrameStep();
   if (Box) Box->UpdateMovie();

@@ -60,6 +60,12 @@ class OpenAlDeviceImpl final : public OpenAlDevice {
   friend class Buffer_;
   void PumpLoop();
   void PumpLocked();
+  // With the device's mutex held: a buffer is about to play, so the pump runs again, and the
+  // mixer too when the buffer can be heard.
+  void Wake(bool audible);
+  // With the device's mutex held: the pump waits to be woken while no buffer needs serving,
+  // and the mixer pauses while nothing that can be heard plays.
+  void Settle();
   void Close();
 
   Options options_;
@@ -70,9 +76,14 @@ class OpenAlDeviceImpl final : public OpenAlDevice {
   std::mutex mutex_;  // every AL call and every buffer's state
   std::vector<Buffer_*> live_;
   std::thread pump_;
-  std::mutex pump_mutex_;
+  std::mutex pump_mutex_;  // taken after mutex_ where both are held
   std::condition_variable pump_cv_;
   bool quit_ = false;
+  // Nothing plays: the pump waits to be woken and the mixer is paused, so a silent library
+  // costs no wake-ups.
+  bool idle_ = false;
+  bool mixer_paused_ = false;
+  bool can_pause_ = false;
 };
 
 class OpenAlDeviceImpl::Buffer_ : public AudioBuffer {
@@ -103,9 +114,13 @@ class OpenAlDeviceImpl::Buffer_ : public AudioBuffer {
       alDeleteBuffers(2, al_buffers_);
     }
     device_.live_.erase(std::find(device_.live_.begin(), device_.live_.end(), this));
+    device_.Settle();
   }
 
   bool ok() const { return ok_; }
+  // A playing buffer whose positions the pump follows (a whole loop raises none).
+  bool NeedsPump() const { return ok_ && started_ && playing_ && mode_ != Mode::kLooping; }
+  bool Audible() const { return ok_ && started_ && playing_ && !silent_; }
 
   int Lock(int offset, int bytes, uint8_t** p1, int* n1, uint8_t** p2, int* n2) override {
     *p1 = *p2 = nullptr;
@@ -169,12 +184,14 @@ class OpenAlDeviceImpl::Buffer_ : public AudioBuffer {
     if (playing_) return kDeviceOk;
     const ALint state = SourceState();
     if (started_ && state == AL_PAUSED) {
+      device_.Wake(!silent_);
       alSourcePlay(source_);
       playing_ = true;
       return kDeviceOk;
     }
     if (started_ && mode_ == Mode::kHalves) {
       // Stopped while dry: it goes on with the refills that have come, or when they come.
+      device_.Wake(true);
       playing_ = true;
       if (state == AL_STOPPED) {
         ReclaimPlayed();
@@ -189,6 +206,7 @@ class OpenAlDeviceImpl::Buffer_ : public AudioBuffer {
     ready_[0] = ready_[1] = false;
     head_half_ = 0;
     last_offset_ = 0;
+    silent_ = false;
     if (looping && HasStreamingPositions()) {
       mode_ = Mode::kHalves;
       alSourcei(source_, AL_LOOPING, AL_FALSE);
@@ -199,10 +217,14 @@ class OpenAlDeviceImpl::Buffer_ : public AudioBuffer {
     } else {
       mode_ = looping ? Mode::kLooping : Mode::kOnce;
       const int usable = Bytes() / Format().block_align * Format().block_align;
+      // A loop of silence (the library keeps one playing) needs no mixing to be heard.
+      const uint8_t quiet = Format().bits == 8 ? 0x80 : 0;
+      silent_ = looping && std::all_of(memory_.begin(), memory_.begin() + usable, [&](uint8_t b) { return b == quiet; });
       alBufferData(al_buffers_[0], format_, memory_.data(), usable, ALsizei(Format().rate));
       alSourcei(source_, AL_BUFFER, ALint(al_buffers_[0]));
       alSourcei(source_, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
     }
+    device_.Wake(!silent_);
     alSourcePlay(source_);
     started_ = true;
     playing_ = true;
@@ -215,6 +237,7 @@ class OpenAlDeviceImpl::Buffer_ : public AudioBuffer {
     ContextScope scope(device_.context_);
     if (ok_ && started_) alSourcePause(source_);
     playing_ = false;
+    device_.Settle();
     Raise(kOffsetStop);
     return kDeviceOk;
   }
@@ -347,6 +370,7 @@ class OpenAlDeviceImpl::Buffer_ : public AudioBuffer {
   Mode mode_ = Mode::kNone;
   bool playing_ = false;  // playing as the channel sees it: started and not stopped
   bool started_ = false;  // the source holds a position to resume from
+  bool silent_ = false;  // a loop whose every sample is silence
   bool awaiting_[2] = {false, false};  // a half that has played and waits for its refill
   bool ready_[2] = {false, false};     // refilled while dry, queued when the source starts
   int queued_count_ = 0;
@@ -386,7 +410,10 @@ int OpenAlDeviceImpl::Open() {
     direct_channels_ = alIsExtensionPresent("AL_SOFT_direct_channels");
   }
   if (!options_.loopback) {
+    can_pause_ = alcIsExtensionPresent(device_, "ALC_SOFT_pause_device");
     quit_ = false;
+    idle_ = false;
+    mixer_paused_ = false;
     pump_ = std::thread([this] { PumpLoop(); });
   }
   return kDeviceOk;
@@ -427,11 +454,42 @@ void OpenAlDeviceImpl::PumpLoop() {
   for (;;) {
     {
       std::unique_lock<std::mutex> lk(pump_mutex_);
-      pump_cv_.wait_for(lk, std::chrono::milliseconds(kPumpPeriodMs), [&] { return quit_; });
+      if (idle_)
+        pump_cv_.wait(lk, [&] { return quit_ || !idle_; });
+      else
+        pump_cv_.wait_for(lk, std::chrono::milliseconds(kPumpPeriodMs), [&] { return quit_; });
       if (quit_) return;
     }
     std::lock_guard<std::mutex> lk(mutex_);
     PumpLocked();
+    Settle();
+  }
+}
+
+void OpenAlDeviceImpl::Wake(bool audible) {
+  if (audible && mixer_paused_) {
+    alcDeviceResumeSOFT(device_);
+    mixer_paused_ = false;
+  }
+  {
+    std::lock_guard<std::mutex> plk(pump_mutex_);
+    if (!idle_) return;
+    idle_ = false;
+  }
+  pump_cv_.notify_all();
+}
+
+void OpenAlDeviceImpl::Settle() {
+  if (!device_ || options_.loopback) return;
+  bool pump = std::any_of(live_.begin(), live_.end(), [](const Buffer_* b) { return b->NeedsPump(); });
+  bool mix = std::any_of(live_.begin(), live_.end(), [](const Buffer_* b) { return b->Audible(); });
+  if (!mix && can_pause_ && !mixer_paused_) {
+    alcDevicePauseSOFT(device_);
+    mixer_paused_ = true;
+  }
+  if (!pump) {
+    std::lock_guard<std::mutex> plk(pump_mutex_);
+    idle_ = true;
   }
 }
 

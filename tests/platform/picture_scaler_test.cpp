@@ -88,7 +88,8 @@ double reference(const std::vector<uint32_t>& src, int sw, int sh, int dw, int d
 TEST(BilinearScaler, MatchesTheReference) {
   struct Case {
     int sw, sh, dw, dh;
-  } cases[] = {{800, 600, 1440, 1080}, {64, 48, 200, 150}, {37, 23, 111, 69}, {16, 12, 16, 12}, {1, 1, 7, 5}};
+  } cases[] = {{800, 600, 1440, 1080}, {64, 48, 200, 150}, {37, 23, 111, 69}, {16, 12, 16, 12}, {1, 1, 7, 5},
+               {80, 60, 50, 37}};  // enlargements, the same size, a single pixel, a reduction
   std::mt19937 random(7);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.dw) + "x" + std::to_string(c.dh));

@@ -79,7 +79,7 @@ TEST(ShellDisplay, SmallDesktop) {
 // Switching away from full screen returns to the window, except for the first deactivation
 // after a switch, which the switch itself brings; skip goes off in every case. While full
 // screen the screen reads 800 x 600, so an activation asks for the mode again rather than
-// leaving it.
+// leaving it, without a switch whose deactivation would have to be ignored.
 TEST(ShellDisplay, ActivationAndDeactivation) {
   ShellFixture f;
   TMainForm& form = f.Show();
@@ -94,16 +94,15 @@ TEST(ShellDisplay, ActivationAndDeactivation) {
   EXPECT_FALSE(form.Player->ManualSkip);
   f.app.Activate();
   EXPECT_TRUE(form.FullScreen);
-  EXPECT_TRUE(form.DisplayChanging);
+  EXPECT_FALSE(form.DisplayChanging);
   EXPECT_EQ(f.window.fullscreen_changes, changes);
-  f.app.Deactivate();  // ignored once more
-  EXPECT_TRUE(form.FullScreen);
   f.app.Deactivate();  // a real one
   EXPECT_FALSE(form.FullScreen);
   EXPECT_FALSE(form.DisplayChanging);
   EXPECT_FALSE(f.window.fullscreen);
   EXPECT_EQ(form.SysFile.FullScreen(), 0);
-  f.app.Deactivate();  // in the window: nothing
+  // After leaving, the next deactivation is a real one too: in the window it does nothing.
+  f.app.Deactivate();
   f.app.Activate();
   EXPECT_FALSE(form.FullScreen);
   EXPECT_EQ(f.window.fullscreen_changes, changes + 1);

@@ -6,10 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "program/startup/sys_file.h"
 #include "tests/program/window/x_session.h"
 #include "tests/support/temp_dir.h"
-#include "tools/scnasm/scn_asm.h"
 
 namespace window_test {
 namespace {
@@ -20,21 +18,7 @@ uint32_t blue(uint32_t p) { return p & 255; }
 
 // The sample's title waits for a click on its menu; these runs start its first scene
 // instead, so that no input is needed.
-bool start_at_first_scene(const std::string& data_dir) {
-  std::string path = data_dir + "/KESO_zizid.SCB";
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  tools::ScenarioSource source, start;
-  std::string error;
-  if (!tools::ReadScenarioArchive(archive, source, error)) return false;
-  if (!tools::AssembleScenario("file \"R_zizid\"\n  goto \"@S_town\"\n", start, error)) return false;
-  for (auto& file : source.files)
-    if (file.name == "R_zizid") file.bytes = start.files[0].bytes;
-  std::vector<uint8_t> rebuilt = tools::BuildScenarioArchive(source);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(rebuilt.data()), std::streamsize(rebuilt.size()));
-  return bool(out);
-}
+bool start_at_first_scene(const std::string& data_dir) { return ReplaceStartFile(data_dir, "  goto \"@S_town\"\n"); }
 
 // The opening movie in the window, then the first page typed into the message window.
 TEST(ShellWindowFrames, MovieThenTheFirstPage) {
@@ -76,14 +60,7 @@ TEST(ShellWindowFrames, StartsFullScreen) {
   ASSERT_TRUE(run.Server().Ok()) << run.Server().Error();
   ASSERT_TRUE(run.CopySample());
   ASSERT_TRUE(start_at_first_scene(run.DataDir()));
-  tagSYSFILE sys;
-  sys.Reset();
-  sys.SetFullScreen(1);
-  std::filesystem::create_directory(run.DataDir() + "/Saves");
-  {
-    std::ofstream out(run.DataDir() + "/Saves/KESO_zizidX.SAV", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(sys.Bytes.data()), std::streamsize(sys.Bytes.size()));
-  }
+  ASSERT_TRUE(WriteFullScreenSettings(run.DataDir()));
   run.Start();
   XWindowId w = run.MainWindow();
   ASSERT_NE(w, 0u) << run.Game().Stderr();
@@ -103,6 +80,22 @@ TEST(ShellWindowFrames, StartsFullScreen) {
   ASSERT_TRUE(shown(s));
   EXPECT_EQ(s.Count(0, 0, 105, 800, [](uint32_t p) { return p != 0; }), 0);
   EXPECT_EQ(s.Count(1175, 0, 1280, 800, [](uint32_t p) { return p != 0; }), 0);
+
+  // Switching to another program: the first deactivation after the switch is its own and is
+  // ignored; the next one returns to the window, centred, without its menu bar.
+  Focus(x, w);
+  SleepMs(300);
+  Unfocus(x);
+  SleepMs(300);
+  EXPECT_EQ(WindowGeometry(x, w).width, 1280);
+  Focus(x, w);
+  SleepMs(300);
+  Unfocus(x);
+  g = WaitGeometry(x, w, [](const Geometry& g) { return g.width == 800; });
+  EXPECT_EQ(g.width, 800);
+  EXPECT_EQ(g.height, 600);
+  EXPECT_EQ(g.x, (1280 - 800) / 2);
+  EXPECT_EQ(g.y, (800 - 600) / 2);
 }
 
 }  // namespace

@@ -12,9 +12,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include <fstream>
+#include <iterator>
+
 #include "platform/cp932.h"
-#include "program/main_form.h"
+#include "program/startup/sys_file.h"
 #include "tools/formats/png_writer.h"
+#include "tools/scnasm/scn_asm.h"
 
 // Last: Xlib defines macros (None, Status ...) that the program's headers use as names.
 #include <X11/Xatom.h>
@@ -287,6 +291,11 @@ void Focus(Display* x, XWindowId w) {
   XSync(x, False);
 }
 
+void Unfocus(Display* x) {
+  XSetInputFocus(x, DefaultRootWindow(x), RevertToNone, CurrentTime);
+  XSync(x, False);
+}
+
 void PressKey(Display* x, unsigned long keysym) {
   KeyCode code = XKeysymToKeycode(x, KeySym(keysym));
   XTestFakeKeyEvent(x, code, True, 0);
@@ -296,7 +305,7 @@ void PressKey(Display* x, unsigned long keysym) {
 
 // ---- The game ------------------------------------------------------------------------
 
-std::string GameCaption() { return platform::cp932_to_utf8(TMainForm::kCaption); }
+std::string GameCaption() { return platform::cp932_to_utf8("『KESO』 体験版"); }
 
 std::string GameRun::Program() { return GKESO_PROGRAM; }
 
@@ -334,6 +343,34 @@ Process& GameRun::Start(const std::vector<std::string>& args) {
   if (a.empty()) a.push_back(data_dir_);
   game_ = std::make_unique<Process>(Program(), a, env_);
   return *game_;
+}
+
+bool ReplaceStartFile(const std::string& data_dir, const std::string& records) {
+  std::string path = data_dir + "/KESO_zizid.SCB";
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  tools::ScenarioSource source, start;
+  std::string error;
+  if (!tools::ReadScenarioArchive(archive, source, error)) return false;
+  if (!tools::AssembleScenario("file \"R_zizid\"\n" + records, start, error) || start.files.empty()) return false;
+  bool replaced = false;
+  for (auto& file : source.files)
+    if (file.name == "R_zizid") file.bytes = start.files[0].bytes, replaced = true;
+  std::vector<uint8_t> rebuilt = tools::BuildScenarioArchive(source);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(rebuilt.data()), std::streamsize(rebuilt.size()));
+  return replaced && bool(out);
+}
+
+bool WriteFullScreenSettings(const std::string& data_dir) {
+  tagSYSFILE sys;
+  sys.Reset();
+  sys.SetFullScreen(1);
+  std::error_code ec;
+  std::filesystem::create_directory(data_dir + "/Saves", ec);
+  std::ofstream out(data_dir + "/Saves/KESO_zizidX.SAV", std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(sys.Bytes.data()), std::streamsize(sys.Bytes.size()));
+  return bool(out);
 }
 
 XWindowId GameRun::MainWindow(int ms) { return FindWindow(server_.X(), GameCaption(), ms); }

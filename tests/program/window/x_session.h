@@ -96,8 +96,10 @@ template <class F>
 Screenshot WaitCapture(Display* x, XWindowId w, F pass, int ms = kWaitMs);
 // The window manager's close request (WM_PROTOCOLS / WM_DELETE_WINDOW).
 void SendDelete(Display* x, XWindowId w);
-// Gives the window the keyboard focus (there is no window manager).
+// Gives the window the keyboard focus (there is no window manager), or takes it away to the
+// root window.
 void Focus(Display* x, XWindowId w);
+void Unfocus(Display* x);
 // A key press and release through the XTEST extension, to the focused window.
 void PressKey(Display* x, unsigned long keysym);
 void SleepMs(int ms);
@@ -132,6 +134,11 @@ class GameRun {
 
 // The game's caption in UTF-8.
 std::string GameCaption();
+// Replaces the scenario archive's start file "R_zizid" with the given source (UTF-8 in the
+// assembler's form, without its file line).
+bool ReplaceStartFile(const std::string& data_dir, const std::string& records);
+// A settings file of a first start with the full-screen setting on.
+bool WriteFullScreenSettings(const std::string& data_dir);
 
 template <class F>
 Geometry WaitGeometry(Display* x, XWindowId w, F pass, int ms) {
