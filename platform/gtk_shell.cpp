@@ -18,6 +18,7 @@ namespace platform {
 namespace {
 
 constexpr int32_t kPictureWidth = 800, kPictureHeight = 600;
+constexpr guint kFocusSettleMs = 50;
 
 class GtkLoop;
 class GtkForm;
@@ -131,6 +132,7 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
     store_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPictureWidth, kPictureHeight);
   }
   ~GtkForm() override {
+    if (settle_source_) g_source_remove(settle_source_);
     if (menu_) menu_->SetObserver(nullptr);
     if (window_) gtk_widget_destroy(window_);
     if (queued_) cairo_region_destroy(queued_);
@@ -563,14 +565,27 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
     return TRUE;
   }
 
+  // Focus changes come in bursts (a box closing hands the focus back through the root
+  // window): the activation counts once it has settled.
   static void OnActiveChanged(GObject*, GParamSpec*, gpointer data) {
     auto* self = static_cast<GtkForm*>(data);
-    if (self->Closed()) return;
+    if (self->Closed() || self->settle_source_) return;
+    self->settle_source_ = g_timeout_add(kFocusSettleMs, OnFocusSettled, self);
+  }
+
+  static gboolean OnFocusSettled(gpointer data) {
+    auto* self = static_cast<GtkForm*>(data);
+    self->settle_source_ = 0;
+    if (self->Closed()) return G_SOURCE_REMOVE;
     bool active = gtk_window_is_active(GTK_WINDOW(self->window_));
-    if (!active && self->state_->open_boxes == 0) {
-      if (auto deactivate = self->Events.OnDeactivate) run_guarded(deactivate);
+    if (active != self->was_active_) {
+      self->was_active_ = active;
+      if (!active && self->state_->open_boxes == 0) {
+        if (auto deactivate = self->Events.OnDeactivate) run_guarded(deactivate);
+      }
     }
     if (self->state_->loop) self->state_->loop->MainWindowActive(active);
+    return G_SOURCE_REMOVE;
   }
 
   std::shared_ptr<ShellState> state_;
@@ -597,6 +612,8 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
   Rect dirty_;                          // picture pixels changed since the last paint
   cairo_region_t* queued_ = nullptr;    // widget area the program queued since the last paint
   bool in_paint_ = false;
+  guint settle_source_ = 0;
+  bool was_active_ = false;
 };
 
 // ---- The desktop ---------------------------------------------------------------------
@@ -688,6 +705,8 @@ class GtkBoxes : public MessageBoxes {
     } while (kind == MessageBoxKind::YesNo && response != GTK_RESPONSE_YES && response != GTK_RESPONSE_NO);
     gtk_widget_destroy(d);
     --state_->open_boxes;
+    // The focus goes back to the window under the box, as a window manager hands it back.
+    if (parent) gtk_window_present(parent);
     if (state_->loop) state_->loop->EventDelivered();
     switch (response) {
       case GTK_RESPONSE_YES:

@@ -1,5 +1,6 @@
 // The frame loop in a real window: the opening movie into the window, the first page typed
 // after it, and the start in full screen with the picture scaled between black bars.
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -82,15 +83,25 @@ TEST(ShellWindowFrames, StartsFullScreen) {
   EXPECT_EQ(s.Count(1175, 0, 1280, 800, [](uint32_t p) { return p != 0; }), 0);
 
   // Switching to another program: the first deactivation after the switch is its own and is
-  // ignored; the next one returns to the window, centred, without its menu bar.
+  // ignored; the game's own question box takes the focus without counting as one; the next
+  // real one returns to the window, centred, without its menu bar.
+  XWindowId other = OtherProgramWindow(x);
   Focus(x, w);
   SleepMs(300);
-  Unfocus(x);
+  Focus(x, other);
   SleepMs(300);
   EXPECT_EQ(WindowGeometry(x, w).width, 1280);
   Focus(x, w);
   SleepMs(300);
-  Unfocus(x);
+  SendDelete(x, w);
+  XWindowId box = FindOtherWindow(x, GameCaption(), w);
+  ASSERT_NE(box, 0u) << run.Game().Stderr();
+  Focus(x, box);
+  PressKey(x, XK_Escape);
+  for (int i = 0; i < 50 && WindowExists(x, box); ++i) SleepMs(20);
+  SleepMs(300);
+  EXPECT_EQ(WindowGeometry(x, w).width, 1280) << run.Game().Stderr();
+  Focus(x, other);
   g = WaitGeometry(x, w, [](const Geometry& g) { return g.width == 800; });
   EXPECT_EQ(g.width, 800);
   EXPECT_EQ(g.height, 600);

@@ -291,9 +291,12 @@ void Focus(Display* x, XWindowId w) {
   XSync(x, False);
 }
 
-void Unfocus(Display* x) {
-  XSetInputFocus(x, DefaultRootWindow(x), RevertToNone, CurrentTime);
+XWindowId OtherProgramWindow(Display* x) {
+  Window w = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 64, 64, 0, 0, 0);
+  XMapRaised(x, w);
   XSync(x, False);
+  for (int i = 0; i < 100 && !viewable(x, w); ++i) SleepMs(20);
+  return w;
 }
 
 void PressKey(Display* x, unsigned long keysym) {

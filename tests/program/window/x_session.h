@@ -96,10 +96,10 @@ template <class F>
 Screenshot WaitCapture(Display* x, XWindowId w, F pass, int ms = kWaitMs);
 // The window manager's close request (WM_PROTOCOLS / WM_DELETE_WINDOW).
 void SendDelete(Display* x, XWindowId w);
-// Gives the window the keyboard focus (there is no window manager), or takes it away to the
-// root window.
+// Gives the window the keyboard focus (there is no window manager).
 void Focus(Display* x, XWindowId w);
-void Unfocus(Display* x);
+// A small window of another program, mapped; focusing it takes the focus from the game.
+XWindowId OtherProgramWindow(Display* x);
 // A key press and release through the XTEST extension, to the focused window.
 void PressKey(Display* x, unsigned long keysym);
 void SleepMs(int ms);
