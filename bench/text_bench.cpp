@@ -1,8 +1,10 @@
 // A full page of the message window (4 lines of 25 characters) with the installed fonts,
 // drawn from a warm glyph cache and without one (every glyph rendered again), with shadow
-// and with outline. Time is one page; the frame is 33 ms.
-#include <benchmark/benchmark.h>
+// and with outline. Time is one page; the frame is 33 ms. Goal: a page of 100 glyphs that no
+// cache holds within 2 ms.
+#include <cstdio>
 
+#include "bench/bench_report.h"
 
 #include "engine/presentation/compositor/dib_box.h"
 
@@ -61,4 +63,16 @@ BENCHMARK(BM_PageUncached)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  bench::Initialize(&argc, argv);
+  bench::MedianReporter r;
+  benchmark::RunSpecifiedBenchmarks(&r);
+  std::printf("\nmedians of the repetitions\n");
+  if (r.Has("BM_PageCachedShadow")) bench::PrintFigure("page from the glyph cache, shadowed", r.Real("BM_PageCachedShadow") / 1000, " ms");
+  if (r.Has("BM_PageCachedOutline"))
+    bench::PrintFigure("page from the glyph cache, outlined", r.Real("BM_PageCachedOutline") / 1000, " ms");
+  if (r.Has("BM_PageUncached"))
+    bench::PrintGoal("page of 100 glyphs that no cache holds", r.Real("BM_PageUncached") / 1000, " ms", true, 2.0);
+  benchmark::Shutdown();
+  return 0;
+}

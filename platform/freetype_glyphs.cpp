@@ -1,6 +1,6 @@
 // The glyph service over FreeType and fontconfig, with GDI's numbers: sizes from the OS/2
 // win ascent and descent, metrics rounded as GDI rounds them, and grey bitmaps of exactly 65
-// levels counted from an 8 × 8 oversampled one-bit rendering.
+// levels, the set points of an 8 × 8 oversampled one-bit rendering counted in each pixel.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/glyph_levels.h"
+#include "platform/glyph_samples.h"
 #include "platform/glyphs.h"
 #include "platform/log.h"
 
@@ -85,6 +87,56 @@ int32_t round_div(int64_t num, int64_t den) {
   return int32_t(num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den));
 }
 
+// The bits of n bytes. The default x86-64 target has no popcount instruction, and the
+// library's routine for it is many times slower.
+uint32_t count_bits_plain(const uint8_t* bytes, size_t n) {
+  uint32_t bits = 0;
+  for (size_t i = 0; i < n; ++i) bits += uint32_t(__builtin_popcount(bytes[i]));
+  return bits;
+}
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("popcnt"))) uint32_t count_bits_popcnt(const uint8_t* bytes, size_t n) {
+  uint32_t bits = 0;
+  for (size_t i = 0; i < n; ++i) bits += uint32_t(__builtin_popcount(bytes[i]));
+  return bits;
+}
+bool has_popcnt() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+  }();
+  return has;
+}
+#else
+uint32_t count_bits_popcnt(const uint8_t* bytes, size_t n) { return count_bits_plain(bytes, n); }
+bool has_popcnt() { return false; }
+#endif
+
+// The long way to the levels: FreeType's one-bit rendering of the outline at eight times the
+// size, the bits of each pixel's 8 × 8 cell counted (a cell of 8 columns is one byte of a
+// row). The outline is scaled in place.
+void levels_by_bitmap(FT_Library lib, FT_Outline& outline, uint32_t w, uint32_t h, uint8_t* levels,
+                      std::vector<uint8_t>& big, bool hardware) {
+  FT_Matrix eight{8 << 16, 0, 0, 8 << 16};
+  FT_Outline_Transform(&outline, &eight);
+  big.assign(size_t(w) * 8 * h, 0);
+  FT_Bitmap bm;
+  std::memset(&bm, 0, sizeof bm);
+  bm.pixel_mode = FT_PIXEL_MODE_MONO;
+  bm.num_grays = 2;
+  bm.width = w * 8;
+  bm.rows = h * 8;
+  bm.pitch = int(w);
+  bm.buffer = big.data();
+  FT_Outline_Get_Bitmap(lib, &outline, &bm);
+  uint8_t column[8];
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      for (uint32_t k = 0; k < 8; ++k) column[k] = big[(size_t(y) * 8 + k) * w + x];
+      levels[size_t(y) * w + x] = uint8_t(hardware ? count_bits_popcnt(column, 8) : count_bits_plain(column, 8));
+    }
+}
+
 class FreeTypeService;
 
 class FreeTypeFont : public GlyphFont {
@@ -100,7 +152,7 @@ class FreeTypeFont : public GlyphFont {
                         const MAT2& mat) const override {
     if (face_ == nullptr || !FT_IS_SCALABLE(face_)) return GDI_ERROR;
     if (format != GGO_BITMAP && format != GGO_GRAY8_BITMAP) return GDI_ERROR;
-    const Rendered& r = Render(code, mat);
+    const Rendered& r = Render(code, mat, format);
     gm = r.gm;
     const uint32_t w = gm.gmBlackBoxX, h = gm.gmBlackBoxY;
     const uint32_t stride = format == GGO_BITMAP ? mono_stride(w) : gray8_stride(w);
@@ -119,104 +171,120 @@ class FreeTypeFont : public GlyphFont {
     return bytes;
   }
 
+  // Both ways to the grey levels of one glyph, over the box of its outline.
+  bool LevelsBothWays(uint32_t code, glyph_levels::Levels& out) const {
+    FT_Outline* outline = Load(code, kIdentityMatrix, nullptr);
+    if (outline == nullptr) return false;
+    out.width = box_w_, out.height = box_h_;
+    out.counted.assign(size_t(box_w_) * box_h_, 0);
+    out.drawn.assign(out.counted.size(), 0);
+    if (!counter_.Count(*outline, box_w_, box_h_, out.counted.data())) return false;
+    levels_by_bitmap(lib_, *outline, box_w_, box_h_, out.drawn.data(), scratch_, has_popcnt());
+    return true;
+  }
+
  private:
-  // One glyph in both forms, one byte per pixel in a tight box. The last one is kept, since a
-  // size query is followed by the fetch of the same glyph.
+  // One glyph in one form, one byte per pixel in the tight box of its ink. The last is
+  // kept, since a size query is followed by the fetch of the same glyph.
   struct Rendered {
     bool valid = false;
-    uint32_t code = 0;
+    uint32_t code = 0, format = 0;
     MAT2 mat{};
     GLYPHMETRICS gm{};
     std::vector<uint8_t> levels;  // 0..64
-    std::vector<uint8_t> bits;    // 0 or 1
+    std::vector<uint8_t> bits;    // 0 or 1, for the one-bit form only
   };
 
-  const Rendered& Render(uint32_t code, const MAT2& mat) const {
-    Rendered& r = last_;
-    if (r.valid && r.code == code && std::memcmp(&r.mat, &mat, sizeof mat) == 0) return r;
-    r.valid = true;
-    r.code = code;
-    r.mat = mat;
-    r.gm = GLYPHMETRICS{};
-    r.levels.clear();
-    r.bits.clear();
-    uint32_t cp = cp932_char_to_unicode(code);
-    FT_UInt index = cp ? FT_Get_Char_Index(face_, cp) : 0;
-    // An unmapped code, or one the face lacks, is a blank glyph. Unhinted, so that the
-    // oversampled coverage is the outline's own.
-    if (index == 0 || FT_Load_Glyph(face_, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return r;
+  // The glyph's outline moved into its box (box_w_ × box_h_ pixels from (0, 0)), with its
+  // advance in gm and the box's place in x0, y1; null for a glyph without one. Unhinted, so
+  // that the oversampled coverage is the outline's own.
+  FT_Outline* Load(uint32_t code, const MAT2& mat, GLYPHMETRICS* gm, FT_Pos* x0 = nullptr, FT_Pos* y1 = nullptr) const {
+    const uint32_t cp = cp932_char_to_unicode(code);
+    const FT_UInt index = cp ? FT_Get_Char_Index(face_, cp) : 0;
+    // An unmapped code, or one the face lacks, is a blank glyph.
+    if (index == 0 || FT_Load_Glyph(face_, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return nullptr;
     FT_GlyphSlot slot = face_->glyph;
     FT_Vector advance{FT_Pos(slot->linearHoriAdvance >> 10), 0};  // 16.16 to 26.6
-    bool identity = mat.eM11 == 0x10000 && mat.eM22 == 0x10000 && mat.eM12 == 0 && mat.eM21 == 0;
+    const bool identity = mat.eM11 == 0x10000 && mat.eM22 == 0x10000 && mat.eM12 == 0 && mat.eM21 == 0;
     if (!identity) {
       FT_Matrix m{mat.eM11, mat.eM21, mat.eM12, mat.eM22};
       if (slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Transform(&slot->outline, &m);
       FT_Vector_Transform(&advance, &m);
     }
-    r.gm.gmCellIncX = int16_t((advance.x + 32) >> 6);
-    r.gm.gmCellIncY = int16_t((advance.y + 32) >> 6);
-    if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_contours <= 0) return r;
-
+    if (gm) {
+      gm->gmCellIncX = int16_t((advance.x + 32) >> 6);
+      gm->gmCellIncY = int16_t((advance.y + 32) >> 6);
+    }
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_contours <= 0) return nullptr;
     FT_BBox box;
     FT_Outline_Get_BBox(&slot->outline, &box);
-    const FT_Pos x0 = box.xMin >> 6, y0 = box.yMin >> 6;
-    const FT_Pos x1 = (box.xMax + 63) >> 6, y1 = (box.yMax + 63) >> 6;
-    if (x1 <= x0 || y1 <= y0 || x1 - x0 > 4096 || y1 - y0 > 4096) return r;
-    const uint32_t w = uint32_t(x1 - x0), h = uint32_t(y1 - y0);
-    FT_Outline_Translate(&slot->outline, -x0 * 64, -y0 * 64);
+    const FT_Pos bx0 = box.xMin >> 6, by0 = box.yMin >> 6;
+    const FT_Pos bx1 = (box.xMax + 63) >> 6, by1 = (box.yMax + 63) >> 6;
+    if (bx1 <= bx0 || by1 <= by0 || bx1 - bx0 > 4096 || by1 - by0 > 4096) return nullptr;
+    box_w_ = uint32_t(bx1 - bx0), box_h_ = uint32_t(by1 - by0);
+    if (x0) *x0 = bx0;
+    if (y1) *y1 = by1;
+    FT_Outline_Translate(&slot->outline, -bx0 * 64, -by0 * 64);
+    return &slot->outline;
+  }
 
-    FT_Bitmap bm;
-    std::memset(&bm, 0, sizeof bm);
-    bm.pixel_mode = FT_PIXEL_MODE_MONO;
-    bm.num_grays = 2;
-    // The one-bit form: the outline's own scan conversion, with dropout control.
-    std::vector<uint8_t>& mono = scratch_;
-    const uint32_t mono_pitch = (w + 7) / 8;
-    mono.assign(size_t(mono_pitch) * h, 0);
-    bm.width = w;
-    bm.rows = h;
-    bm.pitch = int(mono_pitch);
-    bm.buffer = mono.data();
-    FT_Outline_Get_Bitmap(lib_, &slot->outline, &bm);
-    std::vector<uint8_t> bits(size_t(w) * h);
-    for (uint32_t y = 0; y < h; ++y)
-      for (uint32_t x = 0; x < w; ++x) bits[y * w + x] = (mono[y * mono_pitch + x / 8] >> (7 - x % 8)) & 1;
+  const Rendered& Render(uint32_t code, const MAT2& mat, uint32_t format) const {
+    Rendered& r = last_;
+    if (r.valid && r.code == code && r.format == format && std::memcmp(&r.mat, &mat, sizeof mat) == 0) return r;
+    r.valid = true;
+    r.code = code;
+    r.format = format;
+    r.mat = mat;
+    r.gm = GLYPHMETRICS{};
+    r.levels.clear();
+    r.bits.clear();
+    FT_Pos x0 = 0, y1 = 0;
+    FT_Outline* outline = Load(code, mat, &r.gm, &x0, &y1);
+    if (outline == nullptr) return r;
+    const uint32_t w = box_w_, h = box_h_;
 
-    // GDI's grey levels: an 8 × 8 oversampled one-bit rendering, each cell's set bits
-    // counted, so that levels run 0..64. A cell of 8 columns is one byte of a row.
-    FT_Matrix eight{8 << 16, 0, 0, 8 << 16};
-    FT_Outline_Transform(&slot->outline, &eight);
-    std::vector<uint8_t> big(size_t(w) * 8 * h, 0);
-    bm.width = w * 8;
-    bm.rows = h * 8;
-    bm.pitch = int(w);
-    bm.buffer = big.data();
-    FT_Outline_Get_Bitmap(lib_, &slot->outline, &bm);
-    std::vector<uint8_t> levels(size_t(w) * h);
-    for (uint32_t y = 0; y < h; ++y)
-      for (uint32_t x = 0; x < w; ++x) {
-        int level = 0;
-        for (uint32_t k = 0; k < 8; ++k) level += __builtin_popcount(big[(y * 8 + k) * w + x]);
-        levels[y * w + x] = uint8_t(level);
-      }
+    std::vector<uint8_t>& bits = bits_;
+    bits.clear();
+    if (format == GGO_BITMAP) {
+      // The one-bit form: the outline's own scan conversion, with dropout control.
+      FT_Bitmap bm;
+      std::memset(&bm, 0, sizeof bm);
+      bm.pixel_mode = FT_PIXEL_MODE_MONO;
+      bm.num_grays = 2;
+      const uint32_t mono_pitch = (w + 7) / 8;
+      scratch_.assign(size_t(mono_pitch) * h, 0);
+      bm.width = w;
+      bm.rows = h;
+      bm.pitch = int(mono_pitch);
+      bm.buffer = scratch_.data();
+      FT_Outline_Get_Bitmap(lib_, outline, &bm);
+      bits.resize(size_t(w) * h);
+      for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) bits[y * w + x] = (scratch_[y * mono_pitch + x / 8] >> (7 - x % 8)) & 1;
+    }
+    // GDI's grey levels: the count of each pixel's 8 × 8 sample points inside the outline.
+    std::vector<uint8_t>& levels = levels_;
+    levels.resize(size_t(w) * h);
+    if (!counter_.Count(*outline, w, h, levels.data()))
+      levels_by_bitmap(lib_, *outline, w, h, levels.data(), scratch_, has_popcnt());
 
-    // The black box is the box of the ink, as GDI reports it.
+    // The black box is the box of the ink, as GDI reports it (the one-bit form's ink
+    // counts for that form).
     uint32_t left = w, right = 0, top = h, bottom = 0;
     for (uint32_t y = 0; y < h; ++y)
       for (uint32_t x = 0; x < w; ++x)
-        if (levels[y * w + x] || bits[y * w + x]) {
+        if (levels[y * w + x] || (!bits.empty() && bits[y * w + x])) {
           left = std::min(left, x), right = std::max(right, x + 1);
           top = std::min(top, y), bottom = std::max(bottom, y + 1);
         }
     if (right <= left) return r;
     const uint32_t tw = right - left, th = bottom - top;
     r.levels.resize(size_t(tw) * th);
-    r.bits.resize(size_t(tw) * th);
-    for (uint32_t y = 0; y < th; ++y)
-      for (uint32_t x = 0; x < tw; ++x) {
-        r.levels[y * tw + x] = levels[(y + top) * w + x + left];
-        r.bits[y * tw + x] = bits[(y + top) * w + x + left];
-      }
+    if (!bits.empty()) r.bits.resize(size_t(tw) * th);
+    for (uint32_t y = 0; y < th; ++y) {
+      std::memcpy(&r.levels[size_t(y) * tw], &levels[size_t(y + top) * w + left], tw);
+      if (!bits.empty()) std::memcpy(&r.bits[size_t(y) * tw], &bits[size_t(y + top) * w + left], tw);
+    }
     r.gm.gmBlackBoxX = tw;
     r.gm.gmBlackBoxY = th;
     r.gm.gmptGlyphOrigin = POINT{int32_t(x0 + left), int32_t(y1 - top)};
@@ -283,7 +351,9 @@ class FreeTypeFont : public GlyphFont {
   FT_Face face_;
   TEXTMETRICA metrics_{};
   mutable Rendered last_;
-  mutable std::vector<uint8_t> scratch_;
+  mutable uint32_t box_w_ = 0, box_h_ = 0;
+  mutable SampleCounter counter_;
+  mutable std::vector<uint8_t> levels_, bits_, scratch_;
 };
 
 // A font for which no face could be found: metrics of nothing and no outlines, as GDI has
@@ -371,5 +441,21 @@ GlyphService& freetype_glyph_service() {
   static FreeTypeService service;
   return service;
 }
+
+namespace glyph_levels {
+
+bool render_both_ways(const std::string& face_name, int32_t height, uint32_t code, Levels& out) {
+  FontHandle font = freetype_glyph_service().CreateFont(face_name, height);
+  const auto* ft = dynamic_cast<const FreeTypeFont*>(font.get());
+  return ft && ft->LevelsBothWays(code, out);
+}
+
+uint32_t count_bits(const uint8_t* bytes, size_t n, bool hardware) {
+  return hardware && has_popcnt() ? count_bits_popcnt(bytes, n) : count_bits_plain(bytes, n);
+}
+
+bool hardware_popcount() { return has_popcnt(); }
+
+}  // namespace glyph_levels
 
 }  // namespace platform

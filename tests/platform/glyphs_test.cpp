@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/cp932.h"
 #include "platform/font.h"
+#include "platform/glyph_levels.h"
 #include "platform/testing/fake_glyph_service.h"
 
 using namespace platform;
@@ -42,6 +44,24 @@ Bitmap fetch(TFont& font, uint32_t code, uint32_t format) {
     EXPECT_EQ(again.gmBlackBoxY, b.gm.gmBlackBoxY);
   }
   return b;
+}
+
+// Every hiragana and katakana, then the first 500 kanji of the first level (the common
+// ones, in reading order), as CP932 codes.
+std::vector<uint32_t> kana_and_common_kanji() {
+  std::vector<uint32_t> codes;
+  for (uint32_t c = 0x829F; c <= 0x82F1; ++c) codes.push_back(c);
+  for (uint32_t c = 0x8340; c <= 0x8396; ++c)
+    if (c != 0x837F) codes.push_back(c);
+  size_t kanji = 0;
+  for (uint32_t c = 0x889F; kanji < 500; ++c) {
+    const uint32_t trail = c & 0xFF;
+    if (trail < 0x40 || trail == 0x7F || trail > 0xFC) continue;
+    if (cp932_char_to_unicode(c) == 0) continue;
+    codes.push_back(c);
+    ++kanji;
+  }
+  return codes;
 }
 
 TFont font(const char* name, int height) {
@@ -180,6 +200,54 @@ TEST(Glyphs, GreyLevelsRunZeroToSixtyFourAndAgreeWithTheOneBitForm) {
     EXPECT_EQ(disagree, 0);
     // The black box is the ink's box: every edge row and column has ink.
     EXPECT_TRUE(top && bottom && left && right);
+  }
+}
+
+// The grey levels that glyph requests get are counted by a scan conversion of their own:
+// against the count of FreeType's one-bit rendering at eight times the size, pixel by pixel
+// over the kana and 500 common kanji, at least 99% of pixels lie within one level and none
+// more than four away (in the game's size of 24 pixels in both faces, and at 16 pixels,
+// where the renderer works at a finer precision, and the compositor's 28).
+TEST(Glyphs, CountedGreyLevelsStayWithTheEightByEightCount) {
+  const std::vector<uint32_t> codes = kana_and_common_kanji();
+  ASSERT_EQ(codes.size(), 83u + 86u + 500u);
+  struct Case {
+    const char* face;
+    int height;
+  } cases[] = {{"ＭＳ ゴシック", -24}, {"ＭＳ 明朝", -24}, {"ＭＳ ゴシック", -16}, {"ＭＳ ゴシック", -28}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.face << " " << c.height);
+    size_t pixels = 0, within_one = 0, inked = 0;
+    int worst = 0;
+    uint32_t worst_code = 0;
+    for (uint32_t code : codes) {
+      glyph_levels::Levels l;
+      ASSERT_TRUE(glyph_levels::render_both_ways(c.face, c.height, code, l)) << std::hex << code;
+      for (size_t i = 0; i < l.counted.size(); ++i) {
+        const int d = std::abs(int(l.counted[i]) - int(l.drawn[i]));
+        ++pixels;
+        within_one += d <= 1;
+        inked += l.drawn[i] != 0;
+        if (d > worst) worst = d, worst_code = code;
+      }
+    }
+    EXPECT_GT(inked, pixels / 4);  // the glyphs were drawn, not left blank both ways
+    EXPECT_GE(within_one * 100, pixels * 99);
+    EXPECT_LE(worst, 4) << "code " << std::hex << worst_code;
+  }
+}
+
+// The long way counts set bits with the processor's popcount instruction where it has one:
+// both forms count every byte value alike.
+TEST(Glyphs, BitCountsWithAndWithoutThePopcountInstruction) {
+  std::vector<uint8_t> bytes(256);
+  for (int v = 0; v < 256; ++v) bytes[size_t(v)] = uint8_t(v);
+  EXPECT_EQ(glyph_levels::count_bits(bytes.data(), bytes.size(), false), 1024u);  // 8 bits, each set in 128 values
+  EXPECT_EQ(glyph_levels::count_bits(bytes.data(), bytes.size(), true), 1024u);
+  for (int v = 0; v < 256; ++v) {
+    SCOPED_TRACE(v);
+    const uint8_t b = uint8_t(v);
+    EXPECT_EQ(glyph_levels::count_bits(&b, 1, true), glyph_levels::count_bits(&b, 1, false));
   }
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+// How the FreeType glyph service makes its grey levels, opened for tests and benchmarks:
+// one glyph rendered both ways, by the counted scan conversion that serves glyph requests
+// and the long way (FreeType's one-bit rendering at eight times the size, each pixel's set
+// points counted), and the bit count that the long way uses.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::glyph_levels {
+
+struct Levels {
+  uint32_t width = 0, height = 0;  // the box of the glyph's outline
+  std::vector<uint8_t> counted, drawn;  // width × height levels 0..64, rows from the top
+};
+
+// face_name is CP932, height as for GlyphService::CreateFont. False when the font has no
+// outline for the code or the counted way does not take it.
+bool render_both_ways(const std::string& face_name, int32_t height, uint32_t code, Levels& out);
+
+// The set bits of n bytes, with the processor's popcount instruction when hardware is set
+// and the processor has one.
+uint32_t count_bits(const uint8_t* bytes, size_t n, bool hardware);
+bool hardware_popcount();
+
+}  // namespace platform::glyph_levels
