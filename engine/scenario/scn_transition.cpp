@@ -216,7 +216,8 @@ bool TScnPlay::TransitionFrame() {
       TransAux += TransAuxStep;
       TransLevel += TransStep;
       if (TransLevel >= 255) return finish();
-      for (int32_t y = 0; y < H; ++y)
+      // Rows go from the bottom: pictures are stored bottom-up, so memory is walked upwards.
+      for (int32_t y = H - 1; y >= 0; --y)
         Box->ShiftRow(MsgUnit, BgUnit, y, int32_t(int64_t(OffsetTable[y & 255]) * TransAux / 4096));
       Box->BlendFade(nullptr, WorkUnit, MsgUnit, 0, 0, TransLevel, 3);
       return false;
@@ -249,7 +250,7 @@ bool TScnPlay::TransitionFrame() {
       TransLevel += TransStep;
       if (TransLevel >= 255) return finish();
       const int32_t k = platform::crt_rand();
-      for (int32_t y = 0; y < H; ++y) Box->ShiftRow(MsgUnit, BgUnit, y, OffsetTable[(k + y) & 63]);
+      for (int32_t y = H - 1; y >= 0; --y) Box->ShiftRow(MsgUnit, BgUnit, y, OffsetTable[(k + y) & 63]);
       Box->BlendFade(nullptr, WorkUnit, MsgUnit, 0, 0, TransLevel, 3);
       return false;
     }

@@ -106,9 +106,11 @@ void BlendRowMMX(const uint8_t* src, uint8_t* dst, const uint8_t* back, int32_t 
                  int32_t back_step, int32_t level, int32_t count) {
   if (count <= 0) return;
   level = std::clamp(level, 0, 255);
-  // Runs of one pixel format throughout are byte streams with one weight: the vector
-  // forms take them whole. Mixed or interlaced steps go pixel by pixel.
-  const bool stream = src_step == dst_step && dst_step == back_step && (dst_step == 3 || dst_step == 4);
+  // Runs of one pixel format throughout are byte streams with one weight, every pixel or
+  // every other (the interlaced fade): the vector forms take them whole, leaving the bytes
+  // between as they were. Mixed steps go pixel by pixel.
+  const bool stream = src_step == dst_step && dst_step == back_step &&
+                      (dst_step == 3 || dst_step == 4 || dst_step == 6 || dst_step == 8);
   const int v = vector_level();
   if (stream && v >= 2)
     blend_row_avx2(src, dst, back, dst_step, level, count);

@@ -227,8 +227,9 @@ namespace {
 // The bytes of the run that a pixel step covers: the last pixel has three.
 inline size_t run_bytes(int32_t step, int32_t count) { return size_t(count - 1) * size_t(step) + 3; }
 
-// One byte position k of a stream: is it a colour byte of a step-4 run?
-inline bool colour_byte(int32_t step, size_t k) { return step == 3 || (k & 3) != 3; }
+// One byte position k of a stream: is it a colour byte of a pixel the run treats? Steps 6
+// and 8 are the interlaced runs of 3- and 4-byte pixels, every other pixel.
+inline bool colour_byte(int32_t step, size_t k) { return step == 3 || k % size_t(step) < 3; }
 
 void blend_tail(const uint8_t* src, uint8_t* dst, const uint8_t* back, int32_t step, uint32_t level, size_t from,
                 size_t n) {
@@ -236,6 +237,18 @@ void blend_tail(const uint8_t* src, uint8_t* dst, const uint8_t* back, int32_t s
   for (size_t k = from; k < n; ++k)
     if (colour_byte(step, k)) dst[k] = uint8_t((src[k] * level + back[k] * il) >> 8);
 }
+
+// The bytes a vector of width bytes at byte k of a stream must leave as they are, 0xFF
+// each: the pattern repeats every step bytes, so three vectors in a row cover its phases
+// for every step (3 × 16 and 3 × 32 are multiples of 3, 4, 6 and 8).
+template <size_t Width>
+struct KeepMasks {
+  alignas(32) uint8_t bytes[3][Width];
+  explicit KeepMasks(int32_t step) {
+    for (size_t v = 0; v < 3; ++v)
+      for (size_t b = 0; b < Width; ++b) bytes[v][b] = colour_byte(step, v * Width + b) ? 0 : 0xFF;
+  }
+};
 }  // namespace
 
 __attribute__((target("sse2"))) void blend_row_sse2(const uint8_t* src, uint8_t* dst, const uint8_t* back,
@@ -243,9 +256,10 @@ __attribute__((target("sse2"))) void blend_row_sse2(const uint8_t* src, uint8_t*
   const size_t n = run_bytes(step, count);
   const __m128i zero = _mm_setzero_si128();
   const __m128i wl = _mm_set1_epi16(int16_t(level)), wb = _mm_set1_epi16(int16_t(255 - level));
-  const __m128i keep = step == 4 ? _mm_set1_epi32(int32_t(0xFF000000u)) : zero;
+  const KeepMasks<16> masks(step);
+  const bool keeps = step != 3;
   size_t k = 0;
-  for (; k + 16 <= n; k += 16) {
+  for (size_t phase = 0; k + 16 <= n; k += 16, phase = phase == 2 ? 0 : phase + 1) {
     __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(back + k));
     __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), wl),
@@ -253,7 +267,9 @@ __attribute__((target("sse2"))) void blend_row_sse2(const uint8_t* src, uint8_t*
     __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), wl),
                                _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wb));
     __m128i r = _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
-    if (step == 4) {
+    if (keeps) {
+      // Bytes between the treated ones are stored back as they were.
+      const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(masks.bytes[phase]));
       __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + k));
       r = _mm_or_si128(_mm_andnot_si128(keep, r), _mm_and_si128(d, keep));
     }
@@ -267,9 +283,10 @@ __attribute__((target("avx2"))) void blend_row_avx2(const uint8_t* src, uint8_t*
   const size_t n = run_bytes(step, count);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i wl = _mm256_set1_epi16(int16_t(level)), wb = _mm256_set1_epi16(int16_t(255 - level));
-  const __m256i keep = step == 4 ? _mm256_set1_epi32(int32_t(0xFF000000u)) : zero;
+  const KeepMasks<32> masks(step);
+  const bool keeps = step != 3;
   size_t k = 0;
-  for (; k + 32 <= n; k += 32) {
+  for (size_t phase = 0; k + 32 <= n; k += 32, phase = phase == 2 ? 0 : phase + 1) {
     __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
     __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(back + k));
     // Unpacking and packing both work within 128-bit lanes, so byte order is kept.
@@ -278,9 +295,10 @@ __attribute__((target("avx2"))) void blend_row_avx2(const uint8_t* src, uint8_t*
     __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), wl),
                                   _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), wb));
     __m256i r = _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
-    if (step == 4) {
+    if (keeps) {
+      const __m256i keep = _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.bytes[phase]));
       __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + k));
-      r = _mm256_or_si256(_mm256_andnot_si256(keep, r), _mm256_and_si256(d, keep));
+      r = _mm256_blendv_epi8(r, d, keep);
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), r);
   }

@@ -289,7 +289,17 @@ void TDIBBox::StretchRect(TDIBUnit* dst, int32_t dx, int32_t dy, int32_t dw, int
   if (x0 >= x1 || y0 >= y1) return;
   if (dst == Screen) dst->AddDirtyBox(int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0));
   const int32_t db = dst->BytesPerPixel, sb = src->BytesPerPixel;
-  const size_t row_bytes = size_t(x1 - x0) * size_t(db);
+  const int32_t n = int32_t(x1 - x0);
+  const size_t row_bytes = size_t(n) * size_t(db);
+  // Column i of the rectangle reads source column sx + i * sw / dw: their byte offsets are
+  // worked out once. At equal widths, rows of 3-byte units are copied whole.
+  const bool own_columns = sw == dw && db == 3 && sb == 3;
+  if (!own_columns) {
+    if (scaled_columns_.size() < size_t(n)) scaled_columns_.resize(size_t(n));
+    ScaleSteps col(x0 - dx, sw, dw);
+    for (int32_t i = 0; i < n; ++i, col.next()) scaled_columns_[size_t(i)] = uint32_t(col.value()) * uint32_t(sb);
+  }
+  const uint32_t* columns = scaled_columns_.data();
   int32_t last_source_row = -1;
   const uint8_t* last_row = nullptr;
   for (int64_t y = y1 - 1; y >= y0; --y) {
@@ -304,11 +314,13 @@ void TDIBBox::StretchRect(TDIBUnit* dst, int32_t dx, int32_t dy, int32_t dw, int
       RowCopy(d, last_row, row_bytes);
       continue;
     }
-    // Column i of the rectangle reads source column sx + i * sw / dw.
     const uint8_t* s = src->GetRow(source_row) + size_t(sx) * size_t(sb);
-    ScaleSteps col(x0 - dx, sw, dw);
-    uint8_t* p = d;
-    for (int64_t x = x0; x < x1; ++x, p += db, col.next()) copy3(p, s + size_t(col.value()) * size_t(sb));
+    if (own_columns) {
+      RowCopy(d, s + size_t(x0 - dx) * 3, row_bytes);
+    } else {
+      uint8_t* p = d;
+      for (int32_t i = 0; i < n; ++i, p += db) copy3(p, s + columns[i]);
+    }
     last_source_row = source_row;
     last_row = d;
   }

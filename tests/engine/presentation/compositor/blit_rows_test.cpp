@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 using namespace blit_rows_detail;
@@ -143,7 +144,7 @@ TEST(BlitRows, AlphaRowShortRunsStayInsideTheirBytes) {
 TEST(BlitRows, FastBlendComputesTheShiftedSumExactly) {
   struct Steps {
     int32_t src, dst, back;
-  } steps[] = {{3, 3, 3}, {4, 4, 4}, {4, 3, 3}, {3, 4, 4}, {6, 6, 6}, {8, 6, 8}};
+  } steps[] = {{3, 3, 3}, {4, 4, 4}, {4, 3, 3}, {3, 4, 4}, {6, 6, 6}, {8, 8, 8}, {8, 6, 8}};
   for_each_level([&] {
     for (const Steps& st : steps) {
       SCOPED_TRACE(::testing::Message() << "steps " << st.src << " " << st.dst << " " << st.back);
@@ -159,7 +160,7 @@ TEST(BlitRows, FastBlendComputesTheShiftedSumExactly) {
         }
       int bad = 0;
       // Every level where the vector forms run, a few where the pixel-by-pixel form does.
-      const bool stream = st.src == st.dst && st.dst == st.back && st.dst <= 4;
+      const bool stream = st.src == st.dst && st.dst == st.back;
       for (int level = 0; level < 256 && bad == 0; level += stream ? 1 : 51) {
         for (size_t b = 0; b < size(st.dst); ++b) dst[b] = 0xA5;
         BlendRowMMX(src.get(), dst.get(), back.get(), st.src, st.dst, st.back, level, count);
@@ -178,7 +179,7 @@ TEST(BlitRows, FastBlendComputesTheShiftedSumExactly) {
 
 TEST(BlitRows, FastBlendOfOnePixelAndShortRuns) {
   for_each_level([] {
-    for (int32_t step : {3, 4})
+    for (int32_t step : {3, 4, 6, 8})
       for (int32_t count = 1; count <= 40; ++count) {
         SCOPED_TRACE(::testing::Message() << "step " << step << " count " << count);
         const size_t n = size_t(count - 1) * step + 3;
@@ -197,6 +198,25 @@ TEST(BlitRows, FastBlendOfOnePixelAndShortRuns) {
   EXPECT_EQ(out[0], 254);
   BlendRowTable(table()[128], table()[127], white, out, white, 3, 3, 3, 1);
   EXPECT_EQ(out[0], 255);
+}
+
+// The interlaced fade's rows (every other pixel of 3- and 4-byte units) against the plain
+// form on random pixels, levels, lengths and start offsets, the whole buffer compared.
+TEST(BlitRows, InterlacedFastBlendMatchesThePlainFormOnRandomRows) {
+  std::mt19937 rng(21);
+  for_each_level([&] {
+    for (int32_t step : {6, 8})
+      for (int trial = 0; trial < 200; ++trial) {
+        const int32_t count = 1 + int32_t(rng() % 400), level = int32_t(rng() % 256);
+        const size_t at = rng() % 7, n = at + size_t(count - 1) * step + 3;
+        std::vector<uint8_t> src(n), back(n), dst(n);
+        for (size_t b = 0; b < n; ++b) src[b] = uint8_t(rng()), back[b] = uint8_t(rng()), dst[b] = uint8_t(rng());
+        std::vector<uint8_t> want = dst;
+        BlendRowPlain(src.data() + at, want.data() + at, back.data() + at, step, step, step, level, count);
+        BlendRowMMX(src.data() + at, dst.data() + at, back.data() + at, step, step, step, level, count);
+        ASSERT_EQ(dst, want) << "step " << step << " count " << count << " level " << level << " at " << at;
+      }
+  });
 }
 
 TEST(BlitRows, TableBlendMatchesTheBlendTable) {
