@@ -49,6 +49,8 @@ TMainForm::TMainForm(platform::FormWindow& window, platform::Application& app, p
   Window.Events.OnPaint = [this] { FormPaint(this); };
   Window.Events.OnCloseQuery = [this](bool& can_close) { FormCloseQuery(this, can_close); };
   Window.Events.OnClose = [this](platform::CloseAction& action) { FormClose(this, action); };
+  Window.Events.OnCanResize = [this](int32_t& w, int32_t& h, bool& resize) { FormCanResize(this, w, h, resize); };
+  Window.Events.OnDblClick = [this] { FormDblClick(this); };
   // 2. COM has no counterpart here.
   // 3.
   platform::crt_srand(uint32_t(std::time(nullptr)));

@@ -10,13 +10,13 @@
 //   form_create.cpp    construction, FormCreate, FormShow (start-up)
 //   data_files.cpp     where the data files lie, on disk or a mounted disc
 //   settings_file.cpp  the settings file, read at start-up and written at close
-//   menu_bar.cpp       the window's menu bar and the save-slot captions
+//   menu_bar.cpp       the window's menu bar, its handlers and the save slots
 //   frame_loop.cpp     the idle handler, the modes, the title sequence, drawing helpers
 //   display_modes.cpp  window and full screen, the application's activation
 //   button_bar.cpp     the in-game button bar and the scenario player's hooks
 //   shutdown.cpp       closing, the end of the scenario, destruction
-//   shell_screens.cpp  the system menu, the configuration screen, the menu bar's setting
-//                      handlers and the staff roll
+//   config_screen.cpp  the configuration screen
+//   shell_screens.cpp  the system menu and the staff roll
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -159,10 +159,42 @@ class TMainForm {
   void SaveSystemFile();
 
   // ----- Menu bar (menu_bar.cpp).
+  static const char kSlotComment[];
   void CreateMenuBar();
   // A slot file's caption: its summary text, " - " and its last-write time.
   std::string SlotCaption(const std::string& path);
   static std::string SlotPath(int32_t slot);
+  // The handlers of the menu bar's items; each takes the clicked item.
+  void LoadItemClick(platform::MenuItem* Sender);
+  void SaveItemClick(platform::MenuItem* Sender);
+  void TextLowItemClick(platform::MenuItem* Sender);
+  void SkipModeItemClick(platform::MenuItem* Sender);
+  void ScreenEffectItemClick(platform::MenuItem* Sender);
+  void BGMVolItemClick(platform::MenuItem* Sender);
+  void VoiceVolItemClick(platform::MenuItem* Sender);
+  void SEVolItemClick(platform::MenuItem* Sender);
+  // Window events.
+  void FormCanResize(void* Sender, int32_t& NewWidth, int32_t& NewHeight, bool& Resize);
+  void FormDblClick(void* Sender);
+  // Handlers of the form class that nothing wires or calls.
+  void SettingActionExecute(void* Sender);
+  void JumpToEndItemClick(void* Sender);
+  void HighSkipItemClick(void* Sender);
+  void ScnSelItemClick(void* Sender);
+  void Exit1Click(void* Sender);
+  void SlowMsgItemClick(platform::MenuItem* Sender);
+  void NormalMsgItemClick(platform::MenuItem* Sender);
+  void FastMsgItemClick(platform::MenuItem* Sender);
+  void ScreenChangeItemClick(void* Sender);
+
+  // ----- Configuration screen (config_screen.cpp).
+  static const char kConfigMenuPath[];
+  void OpenConfig();
+  void ConfigSelect(void* Sender, int32_t index);
+  void ConfigDraw(TMenuMan* menu);
+  void DrawFontSample();
+  // Closes the screen and applies a font chosen on it.
+  void CloseConfig();
 
   // ----- Frame loop, modes and title (frame_loop.cpp).
   void AppIdle(void* Sender, bool& Done);
@@ -215,14 +247,6 @@ class TMainForm {
   void OpenSysMenu();
   void SysMenuSelect(void* Sender, int32_t index);
   void StaffRollStep();
-  void LoadItemClick(platform::MenuItem* Sender);
-  void SaveItemClick(platform::MenuItem* Sender);
-  void TextLowItemClick(platform::MenuItem* Sender);
-  void SkipModeItemClick(platform::MenuItem* Sender);
-  void ScreenEffectItemClick(platform::MenuItem* Sender);
-  void BGMVolItemClick(platform::MenuItem* Sender);
-  void VoiceVolItemClick(platform::MenuItem* Sender);
-  void SEVolItemClick(platform::MenuItem* Sender);
 
  private:
   // A data-archive entry that the start-up cannot do without; when it is missing, says which

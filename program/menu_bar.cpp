@@ -1,9 +1,17 @@
-// TMainForm: the window's menu bar as the form resource defines it, and the captions of the
-// save slots that its load and save items show.
+// TMainForm: the window's menu bar as the form resource defines it, its handlers, and the
+// save slots that its load and save items write and read. The bar and the configuration
+// screen change the same settings; neither moves the other's marks.
 #include <cstdio>
 
+#include "engine/presentation/compositor/dib_box.h"
+#include "engine/presentation/menu/menu_man.h"
+#include "engine/scenario/scn_play.h"
+#include "platform/clock.h"
 #include "platform/file.h"
 #include "program/main_form.h"
+#include "sound/sonaru.h"
+
+const char TMainForm::kSlotComment[] = "『KESO』 体験版";
 
 namespace {
 
@@ -97,4 +105,95 @@ std::string TMainForm::SlotCaption(const std::string& path) {
     date = text;
   }
   return comment + " - " + date;
+}
+
+// ---- The items' handlers --------------------------------------------------------------
+
+void TMainForm::TextLowItemClick(MenuItem* Sender) {
+  if (!Player) return;
+  // Only the typing speed: the auto mode keeps its own.
+  Player->SetTextSpeed(Sender->Tag);
+  Sender->SetChecked(true);
+  SysFile.SetTextSpeed(uint8_t(Player->TextSpeed));
+}
+
+void TMainForm::SkipModeItemClick(MenuItem* Sender) {
+  const bool on = !Sender->Checked();
+  Sender->SetChecked(on);
+  if (Player) Player->SetSkipRead(on);
+  SysFile.SetSkipRead(on ? 1 : 0);
+  if (Player) Player->SkipReadLimit = true;
+}
+
+void TMainForm::ScreenEffectItemClick(MenuItem* Sender) {
+  const bool on = !Sender->Checked();
+  Sender->SetChecked(on);
+  if (Player) Player->SetEffectLevel(on ? 0 : 1);
+  SysFile.SetEffectsOff(on ? 0 : 1);
+}
+
+void TMainForm::BGMVolItemClick(MenuItem* Sender) {
+  SysFile.SetBgmVolume(uint16_t(Sender->Tag));
+  SN_SetWSMVolume(Sender->Tag);
+  Sender->SetChecked(true);
+}
+
+void TMainForm::VoiceVolItemClick(MenuItem* Sender) {
+  SysFile.SetVoiceVolume(uint16_t(Sender->Tag));
+  SN_SetVoiceVolume(Sender->Tag);
+  Sender->SetChecked(true);
+}
+
+void TMainForm::SEVolItemClick(MenuItem* Sender) {
+  SysFile.SetSeVolume(uint16_t(Sender->Tag));
+  SN_SetWavVolume(Sender->Tag);
+  Sender->SetChecked(true);
+}
+
+void TMainForm::LoadItemClick(MenuItem*) {}
+
+void TMainForm::SaveItemClick(MenuItem*) {}
+
+// ---- Window events ----------------------------------------------------------------------
+
+// The window keeps its size: every resize request is refused.
+void TMainForm::FormCanResize(void*, int32_t&, int32_t&, bool& Resize) { Resize = false; }
+
+void TMainForm::FormDblClick(void*) {}
+
+// ---- Handlers that nothing wires --------------------------------------------------------
+
+void TMainForm::SettingActionExecute(void*) { OpenConfig(); }
+
+void TMainForm::JumpToEndItemClick(void*) {
+  if (Player) Player->FastForward = true;
+}
+
+void TMainForm::HighSkipItemClick(void* Sender) { JumpToEndItemClick(Sender); }
+
+void TMainForm::ScnSelItemClick(void*) {}
+
+void TMainForm::Exit1Click(void*) { ExitGame(); }
+
+void TMainForm::SlowMsgItemClick(MenuItem* Sender) {
+  if (Player) Player->SetTextSpeed(2);
+  Sender->SetChecked(true);
+}
+
+void TMainForm::NormalMsgItemClick(MenuItem* Sender) {
+  if (Player) Player->SetTextSpeed(1);
+  Sender->SetChecked(true);
+}
+
+void TMainForm::FastMsgItemClick(MenuItem* Sender) {
+  if (Player) Player->SetTextSpeed(0);
+  Sender->SetChecked(true);
+}
+
+void TMainForm::ScreenChangeItemClick(void*) {
+  if (FullScreen)
+    LeaveFullScreen();
+  else
+    EnterFullScreen();
+  platform::sleep_ms(1000);
 }

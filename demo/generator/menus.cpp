@@ -160,6 +160,9 @@ Bytes config_menu() {
     const char* heading;
     std::vector<std::pair<std::string, std::string>> buttons;  // item name, label
     int width;
+    // Each setting shows which of its buttons is the current one; the font and leave
+    // buttons are plain, never checked.
+    unsigned looks = kCheckable;
   };
   auto numbered = [](const std::string& prefix) {
     std::vector<std::pair<std::string, std::string>> b;
@@ -170,7 +173,7 @@ Bytes config_menu() {
       {"既読スキップ", {{"RSKIP", "既読のみ"}, {"ASKIP", "すべて"}}, 96},
       {"文字の速さ", {{"MSG_Q", "瞬間"}, {"MSG_F", "速い"}, {"MSG_N", "普通"}, {"MSG_S", "遅い"}}, 96},
       {"オート待ち", numbered("AUTO_"), 44},
-      {"書体", {{"FONT_P", "前へ"}, {"FONT_N", "次へ"}}, 96},
+      {"書体", {{"FONT_P", "前へ"}, {"FONT_N", "次へ"}}, 96, kPlain},
       {"音楽", {{"BGM_ON", "入"}, {"BGM_OFF", "切"}}, 96},
       {"音楽の音量", numbered("BGM_"), 44},
       {"効果音", {{"SE_ON", "入"}, {"SE_OFF", "切"}}, 96},
@@ -180,7 +183,7 @@ Bytes config_menu() {
       {"画面効果", {{"EFF_N", "あり"}, {"EFF_F", "なし"}}, 96},
       {"カーソル", {{"CUR_N", "標準"}, {"CUR_S", "ゲーム"}}, 96},
       {"画面", {{"SCREEN", "全画面"}, {"WINDOW", "ウィンドウ"}}, 112},
-      {"", {{"RETURN", "戻る"}, {"TITLE", "タイトルへ"}}, 112},
+      {"", {{"RETURN", "戻る"}, {"TITLE", "タイトルへ"}}, 112, kPlain},
   };
   Canvas base = backdrop("");
   TextStyle label;
@@ -193,8 +196,7 @@ Bytes config_menu() {
     const Row& row = rows[r];
     for (size_t i = 0; i < row.buttons.size(); ++i) {
       const Box at{220 + int(i) * (row.width + 4), 20 + 40 * int(r), row.width, 32};
-      // The leave buttons are plain; every other button shows whether it is the setting.
-      add_item(w, row.buttons[i].first, row.buttons[i].second, at, row.heading[0] ? kCheckable : kPlain);
+      add_item(w, row.buttons[i].first, row.buttons[i].second, at, row.looks);
     }
   }
   return w.Build();

@@ -15,7 +15,10 @@ class FakeFont : public GlyphFont {
     if (service_.on_release) service_.on_release(face_);
   }
 
-  TEXTMETRICA TextMetrics() const override { return service_.metrics; }
+  TEXTMETRICA TextMetrics() const override {
+    auto it = service_.face_metrics.find(face_);
+    return it != service_.face_metrics.end() ? it->second : service_.metrics;
+  }
 
   uint32_t GlyphOutline(uint32_t code, uint32_t format, GLYPHMETRICS& gm, uint32_t size, void* buffer,
                         const MAT2&) const override {
@@ -23,8 +26,11 @@ class FakeFont : public GlyphFont {
     service_.requests.push_back({face_, height_, code, format, with_buffer});
     if (service_.failing.count(code) || (format != GGO_BITMAP && format != GGO_GRAY8_BITMAP)) return GDI_ERROR;
     gm = GLYPHMETRICS{};
-    auto it = service_.glyphs.find(code);
-    if (it == service_.glyphs.end()) return 0;
+    auto face = service_.face_glyphs.find(face_);
+    const std::map<uint32_t, FakeGlyphService::Glyph>& glyphs =
+        face != service_.face_glyphs.end() ? face->second : service_.glyphs;
+    auto it = glyphs.find(code);
+    if (it == glyphs.end()) return 0;
     const FakeGlyphService::Glyph& g = it->second;
     gm.gmBlackBoxX = uint32_t(g.width);
     gm.gmBlackBoxY = uint32_t(g.height);

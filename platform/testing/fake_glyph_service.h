@@ -33,6 +33,10 @@ class FakeGlyphService : public GlyphService {
 
   TEXTMETRICA metrics{};        // of every font
   std::map<uint32_t, Glyph> glyphs;
+  // Faces of their own: a font of a face listed here takes its metrics, or its glyphs, from
+  // these instead.
+  std::map<std::string, TEXTMETRICA> face_metrics;
+  std::map<std::string, std::map<uint32_t, Glyph>> face_glyphs;
   std::set<uint32_t> failing;   // codes whose requests return GDI_ERROR
   std::vector<Request> requests;
   std::vector<std::pair<std::string, int32_t>> created;

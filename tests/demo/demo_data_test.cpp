@@ -173,10 +173,11 @@ TEST(DemoData, TheShellsMenusHaveTheItemsItCountsOn) {
   EXPECT_LT(bar2->Items[2]->ImageN->Y, bar2->Items[2]->ImageS->Y);
   EXPECT_EQ(bar2->GetBase(), nullptr) << "a base would cover the history it scrolls";
 
-  // The configuration screen: every button its table names, each setting with a checked look.
+  // The configuration screen: every button its table names, each setting with a checked look
+  // and the font and leave buttons without one.
   auto config = load_menu(box, "Data\\コンフィグ.mbf");
   ASSERT_TRUE(config);
-  std::vector<std::string> names = {"RSKIP", "ASKIP", "MSG_Q", "MSG_F", "MSG_N", "MSG_S", "FONT_N", "FONT_P",
+  std::vector<std::string> names = {"RSKIP", "ASKIP", "MSG_Q", "MSG_F", "MSG_N", "MSG_S",
                                     "BGM_ON", "BGM_OFF", "SE_ON", "SE_OFF", "VOICE_ON", "VOICE_OFF", "EFF_N", "EFF_F",
                                     "CUR_N", "CUR_S", "SCREEN", "WINDOW"};
   for (const char* prefix : {"AUTO_", "BGM_", "SE_", "VOICE_"})
@@ -187,8 +188,12 @@ TEST(DemoData, TheShellsMenusHaveTheItemsItCountsOn) {
     ASSERT_GE(i, 0);
     EXPECT_NE(config->Items[size_t(i)]->Flags & tagMENUITEM::kImageS, 0u);
   }
-  EXPECT_GE(config->FindItem("RETURN"), 0);
-  EXPECT_GE(config->FindItem("TITLE"), 0);
+  for (const char* name : {"FONT_N", "FONT_P", "RETURN", "TITLE"}) {
+    SCOPED_TRACE(name);
+    const int32_t i = config->FindItem(name);
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(config->Items[size_t(i)]->Flags & tagMENUITEM::kImageS, 0u);
+  }
 }
 
 TEST(DemoData, TheExtrasScreensNameWhatTheGameHolds) {

@@ -1,5 +1,7 @@
 #include "tests/program/game_dir.h"
 
+#include <algorithm>
+
 #include "platform/file.h"
 #include "tools/formats/arc_writer.h"
 #include "tools/formats/bal_writer.h"
@@ -78,6 +80,31 @@ std::vector<uint8_t> ScrollBarSet() {
   return w.Build();
 }
 
+std::vector<std::string> ConfigButtonNames() {
+  std::vector<std::string> names = {"RSKIP", "ASKIP", "MSG_Q", "MSG_F", "MSG_N", "MSG_S", "FONT_N", "FONT_P",
+                                    "BGM_ON", "BGM_OFF", "SE_ON", "SE_OFF", "VOICE_ON", "VOICE_OFF", "EFF_N",
+                                    "EFF_F", "CUR_N", "CUR_S", "SCREEN", "WINDOW", "RETURN", "TITLE"};
+  for (const char* prefix : {"AUTO_", "BGM_", "SE_", "VOICE_"})
+    for (int i = 0; i < 10; ++i) names.push_back(prefix + std::string("0") + std::to_string(i));
+  return names;
+}
+
+std::vector<uint8_t> ConfigSet(const std::vector<std::string>& left_out, const std::vector<std::string>& extra) {
+  std::vector<std::string> names;
+  for (const std::string& n : ConfigButtonNames())
+    if (std::find(left_out.begin(), left_out.end(), n) == left_out.end()) names.push_back(n);
+  names.insert(names.end(), extra.begin(), extra.end());
+  tools::MbfWriter w;
+  w.Base(solid(440, 200, 24, 40, 30, 20, 10, 10));
+  for (size_t i = 0; i < names.size(); ++i) {
+    int16_t x = int16_t(20 + 40 * (i % 10)), y = int16_t(20 + 20 * (i / 10));
+    uint8_t shade = uint8_t(i * 3);
+    w.Add("N_" + names[i], solid(kConfigButtonW, kConfigButtonH, 24, shade, 90, 90, x, y));
+    w.Add("S_" + names[i], solid(kConfigButtonW, kConfigButtonH, 24, shade, 220, 60, x, y));
+  }
+  return w.Build();
+}
+
 std::vector<uint8_t> CursorSprite() {
   std::vector<uint8_t> palette(1024, 0);
   palette[4 * 1 + 2] = 200;
@@ -114,6 +141,7 @@ bool WriteGame(const std::string& dir, const GameFiles& files) {
     if (files.win_menu) data.Add("DATA", "WinMenu.mbf", WinMenuSet());
     if (files.cursor) data.Add("DATA", "cursor.bal", CursorSprite());
     data.Add("DATA", "VscrBar.mbf", ScrollBarSet());
+    if (files.config_menu) data.Add("DATA", "コンフィグ.mbf", ConfigSet(files.config_left_out, files.config_extra));
     ok = data.Write(dir + "/KESO_zizid.ARC") && ok;
   }
   if (files.image_pack) {

@@ -19,6 +19,10 @@ struct GameFiles {
   bool sys_menu = true;
   bool win_menu = true;
   bool cursor = true;
+  bool config_menu = true;
+  // Buttons the configuration screen's set leaves out, and further ones it adds.
+  std::vector<std::string> config_left_out;
+  std::vector<std::string> config_extra;
   // The scenario source, UTF-8 (u8 literals: plain literals are CP932 here); the default
   // shows one page in the framed window.
   std::string scenario;
@@ -38,6 +42,13 @@ constexpr int32_t kSysMenuX = 300, kSysMenuY = 180, kSysMenuW = 200, kSysMenuH =
 constexpr int32_t kBarX = 400, kBarY = 420, kBarStep = 48, kBarW = 40, kBarH = 20;
 std::vector<uint8_t> SysMenuSet();
 std::vector<uint8_t> WinMenuSet();
+// The configuration screen: every button of its table (less those left out, plus the
+// extra ones), each a 30 x 16 picture with a normal and a checked look, in rows of ten from
+// (20, 20), 40 pixels apart across and 20 down, over a 440 x 200 base at (10, 10).
+constexpr int32_t kConfigButtonW = 30, kConfigButtonH = 16;
+std::vector<std::string> ConfigButtonNames();
+std::vector<uint8_t> ConfigSet(const std::vector<std::string>& left_out = {},
+                               const std::vector<std::string>& extra = {});
 std::vector<uint8_t> CursorSprite();
 std::vector<uint8_t> ScrollBarSet();
 std::vector<uint8_t> WindowPicture();
