@@ -405,16 +405,27 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
     gtk_menu_item_set_use_underline(GTK_MENU_ITEM(w), TRUE);
     gtk_widget_set_sensitive(w, item->Enabled());
     gtk_widget_set_visible(w, item->Visible());
-    // Setting the state from code emits "toggled", to which nothing is connected.
-    if (GTK_IS_CHECK_MENU_ITEM(w)) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), item->Checked());
+    if (GTK_IS_CHECK_MENU_ITEM(w)) SetActive(w, item->Checked());
+  }
+
+  // A check item's state set from code. GTK changes it by activating the item, which would
+  // look like the user's choice: the activation that this raises is not reported, so that a
+  // mark set from code runs no handler (and a handler that inverts its own mark does not
+  // run again and again).
+  void SetActive(GtkWidget* w, bool on) {
+    bool was = syncing_;
+    syncing_ = true;
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), on);
+    syncing_ = was;
   }
 
   static void OnMenuActivate(GtkMenuItem* widget, gpointer data) {
     auto* self = static_cast<GtkForm*>(data);
+    if (self->syncing_) return;
     auto* item = static_cast<MenuItem*>(g_object_get_data(G_OBJECT(widget), "gk-item"));
     if (!item) return;
     // The model owns the check mark: GTK's toggle is undone before the handler decides.
-    if (GTK_IS_CHECK_MENU_ITEM(widget)) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), item->Checked());
+    if (GTK_IS_CHECK_MENU_ITEM(widget)) self->SetActive(GTK_WIDGET(widget), item->Checked());
     if (!self->Delivering()) return;
     run_guarded([&] { item->Click(); });
     if (self->state_->loop) self->state_->loop->EventDelivered();
@@ -596,6 +607,7 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
   std::string caption_;
   MenuItem* menu_ = nullptr;
   std::map<MenuItem*, GtkWidget*> widgets_;
+  bool syncing_ = false;  // a check item's state is being set from code
   int32_t client_w_ = kPictureWidth, client_h_ = kPictureHeight;
   bool fullscreen_ = false;
   bool wm_fullscreen_ = false;
