@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ const std::string& data_directory() {
     char pattern[] = "/tmp/gkeso-pathfuzz-XXXXXX";
     if (!::mkdtemp(pattern)) std::abort();
     const std::string root = pattern;
+    // Removed at exit: the test builds replay this target's saved inputs too.
+    static const std::string removed = root;
+    std::atexit([] { std::filesystem::remove_all(removed); });
     for (const char* sub : {"/Voice", "/DATA", "/DATA/\xE8\xA1\xA8\xE7\xA4\xBA", "/Saves"})
       if (::mkdir((root + sub).c_str(), 0755) != 0) std::abort();
     for (const char* name : {"/Voice/A.ogg", "/DATA/MainWin.bmp", "/KESO_zizid.ARC"}) {
