@@ -30,6 +30,16 @@ Split split_at_last_dot(const std::string& s) {
 // A name as its 64-byte record field keeps it.
 std::string_view as_stored(std::string_view s) { return s.substr(0, PartRecord::kNameSize - 1); }
 
+// A sprite file loaded for an animation part is not registered: its creator's reference goes
+// on every path, so an animation made from it keeps the file alive alone, and without one the
+// file is freed.
+struct ReleaseLoaded {
+  TBal* bal;
+  ~ReleaseLoaded() {
+    if (bal) bal->Release();
+  }
+};
+
 constexpr int32_t kWipeBand = 16;   // columns of the unit revealed per frame
 constexpr int32_t kWipeBands = 15;  // bands drawn per frame, each one pixel narrower
 
@@ -109,32 +119,14 @@ void TScnPlay::DoAnimationPart(char mode, const std::string& operand, bool erase
       ManualSkip = false;
       return;
     }
-    if (!DataArchive || !DataArchive->OpenFile("PAnm\\" + path + ".bal")) return;
-    loaded = new TBal;
-    loaded->LoadFromHandle(DataArchive->Handle);
-    DataArchive->DetachHandle();
+    loaded = LoadPartsBal(path);
+    if (!loaded) return;
     bal = loaded;
   }
-  // A file loaded here is not registered: its creator's reference goes on every path, so an
-  // animation made from it keeps the file alive alone, and without one the file is freed.
-  struct ReleaseLoaded {
-    TBal* bal;
-    ~ReleaseLoaded() {
-      if (bal) bal->Release();
-    }
-  } release{loaded};
-
+  const ReleaseLoaded release{loaded};
   const int32_t index = bal->FindAnimation(anim);
   if (index < 0 || erase) return;
-  OwnedPtr<SOANM> made = own(new SOANM);
-  SOANM* a = made.get();
-  a->SetBal(bal);
-  a->SetName(full);
-  a->Step = 0;
-  a->Wait = -1;
-  a->AnimIndex = index;
-  a->Shown = nullptr;
-  Animations.push_back(std::move(made));
+  SOANM* a = AddPartAnimation(bal, index, full);
   AddPartRecord(a->BalName, a->AnimName, kPartAnimation);
   if (mode == 'w') {
     WaitAnimation = a;
@@ -143,6 +135,36 @@ void TScnPlay::DoAnimationPart(char mode, const std::string& operand, bool erase
   // Starting an animation always ends skipping.
   SetSkip(false);
   ManualSkip = false;
+}
+
+TBal* TScnPlay::LoadPartsBal(const std::string& name) {
+  if (!DataArchive || !DataArchive->OpenFile("PAnm\\" + name + ".bal")) return nullptr;
+  TBal* bal = new TBal;
+  bal->LoadFromHandle(DataArchive->Handle);
+  DataArchive->DetachHandle();
+  return bal;
+}
+
+SOANM* TScnPlay::AddPartAnimation(TBal* bal, int32_t index, const std::string& name) {
+  OwnedPtr<SOANM> made = own(new SOANM);
+  SOANM* a = made.get();
+  a->SetBal(bal);
+  a->SetName(name);
+  a->Step = 0;
+  a->Wait = -1;
+  a->AnimIndex = index;
+  a->Shown = nullptr;
+  Animations.push_back(std::move(made));
+  return a;
+}
+
+void TScnPlay::RestorePartAnimation(const std::string& set, const std::string& item) {
+  TBal* bal = Box->FindBal(set);
+  TBal* loaded = bal ? nullptr : LoadPartsBal(set);
+  const ReleaseLoaded release{loaded};
+  if (!bal) bal = loaded;
+  const int32_t index = bal ? bal->FindAnimation(item) : -1;
+  if (index >= 0) AddPartAnimation(bal, index, set + "." + item);
 }
 
 void TScnPlay::DoUnitPart(char mode, const std::string& operand, bool erase) {

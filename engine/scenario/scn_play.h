@@ -25,6 +25,8 @@
 //   scn_cursors.cpp   the click and page cursors
 //   scn_movie.cpp     movie playback
 //   scn_seen.cpp      the picture-seen and scenario-seen tables
+//   scn_save.cpp      saving and loading a running scenario (the file's bytes are
+//                     scn_save_block.h)
 // The header follows the same families.
 //
 // Scenario files: a flat run of records, each a u8 length L (the whole record, 2..255), an
@@ -40,6 +42,7 @@
 
 #include "engine/presentation/archive/arc_load.h"
 #include "engine/presentation/image/dib_unit.h"
+#include "engine/scenario/scn_save_block.h"
 #include "engine/scenario/scn_state.h"
 #include "platform/hook.h"
 
@@ -765,6 +768,31 @@ class TScnPlay {
   void DisableUnseenCGItems();
   void DisableUnseenScenarioItems();
 
+  // ----- Save block (scn_save.cpp). The shell's quick save and load use "Saves\KESO_zizidQ.Sav",
+  // its slots "Saves\KESO_zizid1.Sav" to "Saves\KESO_zizid3.Sav"; paths are program paths.
+  //
+  // Writes the running scenario to path: the line being typed is finished first, then the
+  // block is built (BuildSaveData) and the file replaced whole or not at all, so a crash or a
+  // full disc never destroys the previous save. comment: null for the quick save (the summary
+  // is then the choices or the window's page), the slot's comment otherwise. False when the
+  // file could not be written; the shell does not report that.
+  bool SaveToFile(const std::string& path, const char* comment);
+  // The save block of the running scenario, into SaveBlock.
+  void BuildSaveData(const char* comment);
+  // Whether LoadFromFile would read the file: its length against its layout, every count
+  // against its records, wait state, kinds, layouts, terminated names, and scenario files
+  // and positions that the scenario archive has. The shell calls it before it stops the
+  // game, so that a refused file leaves the game running. A refusal writes one log line.
+  bool CheckSaveFile(const std::string& path);
+  // The same check of a block in memory; why names the first fault.
+  bool CheckSaveData(const std::vector<uint8_t>& bytes, std::string& why);
+  // Restores the scenario saved in path: pictures, windows, parts, animations, buttons, the
+  // script menu and the music, and leaves the player running in the saved wait state with
+  // the screen rebuilt and the next mouse-down dropped. A file that cannot be read or that
+  // CheckSaveFile refuses changes nothing (false). The shell stops the player first and
+  // returns to its game mode afterwards.
+  bool LoadFromFile(const std::string& path);
+
   // ----- Helpers.
   // Every hook is fired through a copy (a handler may clear its own hook); an empty hook does
   // nothing and answers 0 or null.
@@ -793,6 +821,24 @@ class TScnPlay {
   void DoPatternPart(const std::string& operand, bool erase);
   void DoAnimationPart(char mode, const std::string& operand, bool erase);
   void DoUnitPart(char mode, const std::string& operand, bool erase);
+  // The sprite file "PAnm\" + name + ".bal" of the data archive, not registered, with its
+  // creator's reference for the caller to release; null when missing.
+  TBal* LoadPartsBal(const std::string& name);
+  // A new part animation of the file, stopped on its first frame with nothing shown.
+  SOANM* AddPartAnimation(TBal* bal, int32_t index, const std::string& name);
+  // A load's animation part: the registered file set, or else the one of "PAnm\"; nothing
+  // when neither has the animation.
+  void RestorePartAnimation(const std::string& set, const std::string& item);
+
+  // Save block.
+  bool RebuildFromSaveBlock();  // false when the current scenario file is missing
+  void RestorePictures();
+  void RestoreScriptMenu(SaveMenuRecord record);
+  void RestoreWindows();
+  void RestoreCurrentWindow();
+  void RestoreParts();
+  void RestoreButtons();
+  char ChapterText[SaveFileRecord::kNameSize] = {};  // the chapter layout keeps a pointer to it
 
   // Movies.
   bool ReadMovieFrame(TArcLoad& arc, int32_t frame);  // into MoviePixels; false keeps it
