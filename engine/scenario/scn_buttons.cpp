@@ -87,9 +87,7 @@ void TScnPlay::DoButton(const uint8_t* rec) {
       break;
     case 'O':
       button->Kind = kButtonPattern;
-      button->Sprite = Box->FindBal(button->Source);  // drawn only when registered already
-      made = button->Sprite != nullptr;
-      if (made) Box->DrawPattern(nullptr, button->Sprite, 0, button->X, button->Y);
+      made = MakePatternButton(*button);
       break;
     default:
       button->Kind = kButtonImage;
@@ -143,6 +141,14 @@ bool TScnPlay::MakeAnimatedButton(tagSBUTTON& b) {
   start_mode(*anim, 0);
   anim->Shown = nullptr;
   b.Animation = std::move(anim);
+  return true;
+}
+
+// Pattern 0 of the sprite file registered under the name, drawn only when it is registered.
+bool TScnPlay::MakePatternButton(tagSBUTTON& b) {
+  b.Sprite = Box->FindBal(b.Source);
+  if (!b.Sprite) return false;
+  Box->DrawPattern(nullptr, b.Sprite, 0, b.X, b.Y);
   return true;
 }
 

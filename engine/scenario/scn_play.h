@@ -861,6 +861,7 @@ class TScnPlay {
   tagSBUTTON* AddRecordedButton(std::unique_ptr<tagSBUTTON> button);
   bool MakeImageSetButton(tagSBUTTON& button);
   bool MakeAnimatedButton(tagSBUTTON& button);
+  bool MakePatternButton(tagSBUTTON& button);
   bool MakeTextButton(tagSBUTTON& button, ButtonRecord record);
   // label in the layout's pen, drawn into unit in the unit's own coordinates.
   void DrawButtonLabel(TDIBUnit* unit, tagTXTLAYOUT* layout, const std::string& label, int32_t colour);

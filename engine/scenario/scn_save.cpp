@@ -264,14 +264,8 @@ void TScnPlay::RestoreScriptMenu(SaveMenuRecord record) {
   menu.FocusAt(record.X(), record.Y());
   menu.Paint();
   if (TDIBUnit* base = menu.GetBase()) Box->Draw(BgUnit, base, 0, 0);
-  if (record.Enabled()) {
-    menu.OnSelect = [this](void* sender, int32_t index) { MenuSelect(sender, index); };
-    menu.OnFocus = [this](void* sender, int32_t index) { MenuFocus(sender, index); };
-    menu.OnUnFocus = [this](void* sender, int32_t index) { MenuUnFocus(sender, index); };
-    menu.OnFree = [this](TMenuMan* m) { MenuFree(m); };
-  } else {
-    menu.SetEnabled(false);
-  }
+  if (record.Enabled()) HookScriptMenu(menu);
+  else menu.SetEnabled(false);
 }
 
 void TScnPlay::RestoreWindows() {
@@ -366,4 +360,55 @@ void TScnPlay::RestoreParts() {
   }
 }
 
-void TScnPlay::RestoreButtons() {}
+void TScnPlay::RestoreButtons() {
+  if (!Box) return;
+  int i = 0;
+  while (i < std::clamp<int>(State.ButtonCount(), 0, int(ScnStateBlock::kButtonRecordCount))) {
+    const ButtonRecord record = State.Button(i);
+    auto b = std::make_unique<tagSBUTTON>();
+    b->Source = std::string(record.Name());
+    b->Label = std::string(record.Label());
+    b->Target = std::string(record.Target());
+    b->X = record.X();
+    b->Y = record.Y();
+    b->Kind = record.Kind();
+    b->HasRecord = true;
+    bool made = false;
+    switch (b->Kind) {
+      case kButtonAnimation:
+        made = MakeAnimatedButton(*b);
+        break;
+      case kButtonPattern:
+        made = MakePatternButton(*b);
+        break;
+      case kButtonImageSet:
+        // Drawn in its normal look, as '$' draws it: the focus comes with the pointer.
+        made = MakeImageSetButton(*b);
+        break;
+      case kButtonImage:
+        if (tagTXTLAYOUT* layout = TextButtonLayout(b->Source)) {
+          b->Layout = layout;
+          DrawTextButtonLooks(*b, layout);
+          ChoiceTexts.push_back(b->Label);
+          Box->CurrentColor = 15;
+          b->Left = record.Left();
+          b->Top = record.Top();
+          b->Right = record.Right();
+          b->Bottom = record.Bottom();
+          Box->DrawOver(nullptr, WorkUnit, b->NormalUnit.get(), b->X, b->Y);
+          made = true;
+        }
+        break;
+      default:
+        break;
+    }
+    // A button whose resource is missing goes with its record, so that the records stay the
+    // buttons' own.
+    if (!made) {
+      RemoveButtonRecord(i);
+      continue;
+    }
+    ButtonList.push_back(std::move(b));
+    ++i;
+  }
+}

@@ -8,6 +8,7 @@
 //   data\menu.mbf     a script menu: a full-screen base, items "A" at (100, 100) and "B" at
 //                     (100, 200), 40 x 20, normal red and focused green
 //   PAnm\walker.bal   a sprite file with the animation "walk" (cell 0 at (300, 300), held)
+//   data\set.mbf      an image-set button: unit 0 focused, unit 1 normal, at (10, 10)
 // Registered in the compositor:
 //   "NAMES"           the speaker fixtures' name plates
 //   "SPR"             three 10 x 10 cells, pattern "row" at (100, 100) .. (120, 100),
@@ -70,6 +71,15 @@ inline std::vector<uint8_t> menu_set() {
   return set.Build();
 }
 
+// An image-set button's looks: unit 0 focused (blue) and unit 1 normal (red), 20 x 10 at
+// (10, 10).
+inline std::vector<uint8_t> button_set() {
+  using testing_support::FlatPicture;
+  tools::MbfWriter set;
+  set.Add("F_GO", FlatPicture(20, 10, 24, 10, 10, 200, 0, 0)).Add("N_GO", FlatPicture(20, 10, 24, 10, 10, 0, 0, 200));
+  return set.Build();
+}
+
 class SaveFixture : public WindowFixture {
  public:
   explicit SaveFixture(std::string_view source) : WindowFixture(source) {
@@ -78,7 +88,8 @@ class SaveFixture : public WindowFixture {
     tools::ArcWriter arc;
     arc.Add("FACE", "hanako.bmp", testing_support::FacePicture(40))
         .Add("data", "menu.mbf", menu_set())
-        .Add("PAnm", "walker.bal", sprite_file({"walk"}, 300, 300));
+        .Add("PAnm", "walker.bal", sprite_file({"walk"}, 300, 300))
+        .Add("data", "set.mbf", button_set());
     EXPECT_TRUE(arc.Write(dir.File("data.arc")));
     player.DataArchive = std::make_unique<TArcLoad>();
     EXPECT_TRUE(player.DataArchive->Open(dir.File("data.arc")));
@@ -98,14 +109,6 @@ class SaveFixture : public WindowFixture {
     int fd = platform::file_open_read(dir.File(file));
     EXPECT_GE(fd, 0);
     box.LoadMBF(dir.File(file), fd, name);
-  }
-
-  // The script menu as '.'20 leaves it: loaded from "data\" + its name, its name kept.
-  void OpenMenu(int32_t x, int32_t y) {
-    player.ScriptMenu = own(player.LoadMenu("data\\menu.mbf"));
-    ASSERT_TRUE(player.ScriptMenu);
-    player.ScriptMenu->Path = "menu.mbf";
-    player.ScriptMenu->FocusAt(x, y);
   }
 
   // Frames until the player waits for the user (or max frames ran).

@@ -40,9 +40,15 @@ show 0
 music play 5
 flag + 7
 reg = 3 42
+.menu "menu.mbf"
 parts pattern "SPR.row"
 parts unit draw "ITEMS.star"
 parts anim start "walker.walk"
+buttonorigin 0 10 0 30
+button 0 0 "北へ" "north" layout "サブ"
+button 200 300 "走る" "run" anim "SPR"
+button 400 300 "型" "pat" pattern "SPR"
+button 500 300 "組" "set" imageset "data\\set.mbf"
 call "@sub"
 event 9
 wait 0
@@ -66,8 +72,10 @@ title "第二話"
 layer 0 0 0 "BG\\A"
 show 0
 music play 3
+.menu "menu.mbf"
 parts pattern "SPR.row"
 parts anim start "walker.walk"
+button 200 300 "走る" "run" anim "SPR"
 call "@sub"
 wait 0
 file "sub"
@@ -84,14 +92,16 @@ wait 0
 return
 )");
 
-// Brings a fixture to its rich state: the scenario's second click wait, with an open script
-// menu.
+// Brings a fixture to its rich state: the scenario's second click wait, with the pointer
+// on the script menu's item "B".
 void Reach(SaveFixture& f) {
   f.Start("main");
   f.RunToWait();
   f.Click();
   ASSERT_EQ(f.player.WaitState, TScnPlay::kWaitClick);
-  f.OpenMenu(110, 205);
+  f.player.MouseMove(0, 110, 205);
+  f.Frame();
+  ASSERT_TRUE(f.player.ScriptMenu);
 }
 
 std::string field(const std::vector<uint8_t>& b, size_t off, size_t n) {
@@ -131,6 +141,7 @@ TEST(ScnSave, BlockFieldsAtTheirOffsets) {
   EXPECT_EQ(platform::rd_i32(b.data() + state + 4), TScnPlay::kWaitClick);
   EXPECT_EQ(platform::rd_i32(b.data() + state + 12), 1);  // one window
   EXPECT_EQ(platform::rd_i32(b.data() + state + 16), 3);  // three parts
+  EXPECT_EQ(platform::rd_i32(b.data() + state + 24), 4);  // four buttons
   EXPECT_EQ(platform::rd_i32(b.data() + state + 28), 3);
   EXPECT_EQ(std::memcmp(b.data() + state + 36, f.player.State.data() + 36, 37452 - 36), 0);
   EXPECT_EQ(field(b, state + 36 + 86, 80), "CG\\POS");
@@ -449,7 +460,18 @@ TEST(ScnSave, LoadResumesTheSavedWaitState) {
 
 // A novel page comes back with every record, its speaker line included, drawn as it was.
 TEST(ScnSave, NovelPageComesBackWhole) {
-  SaveFixture saved(kNovel);
+  const std::string source = u8(u8R"(file "main"
+layer 0 0 0 "BG\\A"
+show 0
+parts pattern "SPR.row"
+window "ノベル"
+msg 1
+speaker "太郎" ""
+text "かき/c"
+text "くけこ/c"
+wait 0
+)");
+  SaveFixture saved(source);
   saved.Start("main");
   saved.RunToWait();
   saved.Click();
@@ -458,7 +480,7 @@ TEST(ScnSave, NovelPageComesBackWhole) {
   const std::vector<uint8_t> text(page.Text(), page.Text() + page.TextEnd());
   ASSERT_TRUE(saved.player.SaveToFile(saved.SavePath(), nullptr));
 
-  SaveFixture f(kNovel);
+  SaveFixture f(source);
   ASSERT_TRUE(f.player.LoadFromFile(saved.SavePath()));
   const WindowSlot loaded = f.player.CurrentWindow;
   ASSERT_TRUE(loaded);
@@ -492,15 +514,15 @@ TEST(ScnSave, SummaryFollowsWhatIsOnScreen) {
   build("『KESO』 体験版");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(summary)), "『KESO』 体験版");
   build(nullptr);
+  EXPECT_EQ(summary[0], 1);  // the text button's label
+  EXPECT_EQ(summary[1], std::strlen("北へ") + 3);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(summary + 3)), "北へ");
+  f.player.ChoiceTexts.clear();
+  build(nullptr);
   EXPECT_EQ(summary[0], 2);  // two lines on the page
   EXPECT_EQ(summary[1], 2 + std::strlen("あいう/c") + 1);
   EXPECT_EQ(summary[2], 0x09);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(summary + 3)), "あいう/c");
-  f.player.ChoiceTexts = {"はい", "いいえ"};
-  build(nullptr);
-  EXPECT_EQ(summary[0], 2);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(summary + 3)), "はい");
-  f.player.ChoiceTexts.clear();
   f.player.CurrentWindow = WindowSlot();
   build(nullptr);
   EXPECT_EQ(std::vector<uint8_t>(summary, summary + 256), std::vector<uint8_t>(256, 0));
@@ -615,4 +637,84 @@ wait 0
       }
     }
   }
+}
+
+namespace {
+
+// A choice wait with a button of each kind that has a record.
+const std::string kButtons = u8(u8R"(file "t"
+layer 0 0 0 "BG\\A"
+show 0
+buttonorigin 0 10 0 30
+button 0 0 "北へ" "north" layout "サブ"
+button 200 300 "走る" "run" anim "SPR"
+button 400 300 "型" "pat" pattern "SPR"
+button 500 300 "組" "set" imageset "data\\set.mbf"
+.choicewait
+label "north"
+event 1
+wait 0
+label "set"
+event 4
+wait 0
+)");
+
+}  // namespace
+
+// The buttons come back from their records, in their normal looks, and answer clicks; one
+// whose resource is gone is left out with its record.
+TEST(ScnSave, ButtonsComeBackFromTheirRecords) {
+  SaveFixture saved(kButtons);
+  saved.Start("t");
+  saved.RunToWait();
+  ASSERT_EQ(saved.player.WaitState, TScnPlay::kWaitChoice);
+  ASSERT_EQ(saved.player.ButtonList.size(), 4u);
+  std::vector<uint8_t> bytes = saved.Build();
+  saved.Write(saved.SavePath(), bytes);
+
+  {
+    SaveFixture f(kButtons);
+    f.CollectEvents();
+    ASSERT_TRUE(f.player.LoadFromFile(saved.SavePath()));
+    ASSERT_EQ(f.player.ButtonList.size(), 4u);
+    std::vector<int32_t> kinds;
+    for (const auto& b : f.player.ButtonList) {
+      kinds.push_back(b->Kind);
+      EXPECT_TRUE(b->HasRecord);
+    }
+    EXPECT_EQ(kinds, (std::vector<int32_t>{kButtonImage, kButtonAnimation, kButtonPattern, kButtonImageSet}));
+    EXPECT_EQ(f.player.ChoiceTexts, std::vector<std::string>{"北へ"});
+    const tagSBUTTON& text = *f.player.ButtonList[0];
+    const tagSBUTTON& text_saved = *saved.player.ButtonList[0];
+    EXPECT_EQ(std::vector<int32_t>({text.Left, text.Top, text.Right, text.Bottom}),
+              std::vector<int32_t>({text_saved.Left, text_saved.Top, text_saved.Right, text_saved.Bottom}));
+    // The text button's normal look and the image-set button's (unit 1, red) as '$' drew them.
+    int differing = 0;
+    for (int y = text.Top; y < text.Bottom; ++y)
+      for (int x = text.Left; x < text.Right; ++x) differing += std::memcmp(f.Px(x, y), saved.Px(x, y), 3) != 0;
+    EXPECT_EQ(differing, 0);
+    constexpr uint8_t kRed[3] = {0, 0, 200};
+    EXPECT_TRUE(f.Is(515, 315, kRed));
+
+    // The first press after the load is dropped; the next one takes the focused button.
+    for (int i = 0; i < 2; ++i) {
+      f.player.MouseMove(0, 515, 315);
+      f.player.MouseDown(0, 0, 515, 315);
+      f.Frame();
+    }
+    f.Frame();
+    EXPECT_EQ(f.events, std::vector<int32_t>{4});
+  }
+
+  // The pattern button's sprite file is named "NOSUCH" now: the other three come back, and
+  // the records close up behind them.
+  edit_state(bytes, [](ScnStateBlock& s) { s.Button(2).SetName("NOSUCH"); });
+  saved.Write(saved.SavePath(), bytes);
+  SaveFixture f(kButtons);
+  ASSERT_TRUE(f.player.LoadFromFile(saved.SavePath()));
+  ASSERT_EQ(f.player.ButtonList.size(), 3u);
+  EXPECT_EQ(f.player.State.ButtonCount(), 3);
+  EXPECT_EQ(f.player.State.Button(2).Label(), "組");
+  EXPECT_EQ(f.player.State.Button(3).Kind(), 0);
+  EXPECT_EQ(f.player.State.Button(3).Name(), "");
 }
