@@ -10,6 +10,7 @@
 
 #include "platform/file.h"
 #include "platform/le.h"
+#include "tests/support/scenario_seeds.h"
 #include "tools/formats/arc_writer.h"
 #include "tools/formats/bal_writer.h"
 #include "tools/formats/mbf_writer.h"
@@ -107,20 +108,14 @@ Bytes scenario_archive(const std::string& src) {
 }
 
 Seeds scn_dispatch_seeds() {
-  return first_files({
-      "file \"s\"\nmsg 1\ntext \"a/p\"\npage\nflag + 3\nreg + 2 1\ngoto \"x\"\nlabel \"x\"\ncall \"@g:abc\"\nreturn\n",
-      "file \"s\"\n.if flag + 3\nevent 1\n.else\nevent 2\n.endif\n.if reg 2 >= 1\nwait 3\n.endif\nreturn\n",
-      "file \"s\"\nnoterminator\nlabel \"l\"\nbytes 09 09 41\n",
-  });
+  const auto& s = testing_support::kDispatchSeedSources;
+  return first_files({s[0], s[1], s[2]});
 }
 
 // Message text in the windows "main" and "novel" of the target's screen.
 Seeds scn_text_seeds() {
-  return first_files({
-      source(u8"file \"f\"\nwindow \"main\"\nmsg 1\ntext \"あ[25かな]ああ/c\"\n"
-             u8"text \"a<21か>bあ/p\"\npage\nmsg 2\ntext \"[Lあ]/n\"\nwait 0\n"),
-      source(u8"file \"f\"\nwindow \"novel\"\nmsg 1\ntext \"あ/r\"\nwindow \"-main\"\nwindow \"\"\ntext \"[x1/\"\n"),
-  });
+  const auto& s = testing_support::kTextSeedSources;
+  return first_files({s[0], s[1]});
 }
 
 Seeds movie_stream_seeds() {

@@ -85,6 +85,18 @@ void FrameDump::Start(const std::string& file) {
   player_->SetAutoMode(auto_mode_);
 }
 
+bool FrameDump::Save(const std::string& path) { return player_->SaveToFile(path, nullptr); }
+
+bool FrameDump::Load(const std::string& path) {
+  if (!player_->CheckSaveFile(path)) return false;
+  ended_ = false;
+  player_->OnEnd = nullptr;
+  player_->Stop();
+  if (!player_->LoadFromFile(path)) return false;
+  player_->OnEnd = [this](TScnPlay*) { ended_ = true; };
+  return true;
+}
+
 void FrameDump::Deliver(const FrameInput& in) {
   TScnPlay& p = *player_;
   switch (in.kind) {
@@ -163,11 +175,18 @@ std::string FrameDumpPath(const std::string& pattern, int32_t frame) {
 bool RunFrameDump(const FrameDumpRun& run, std::vector<std::string>& written, std::string& error) {
   FrameDump dump;
   if (!dump.Open(run.settings, error)) return false;
-  dump.Start(run.settings.start_file);
-  // A start file that is not there would run nothing and look like a scenario that ended.
-  if (!dump.Player().Running) {
-    error = "the scenario archive has no file " + run.settings.start_file;
-    return false;
+  if (!run.load.empty()) {
+    if (!dump.Load(run.load)) {
+      error = "cannot load the save file " + run.load;
+      return false;
+    }
+  } else {
+    dump.Start(run.settings.start_file);
+    // A start file that is not there would run nothing and look like a scenario that ended.
+    if (!dump.Player().Running) {
+      error = "the scenario archive has no file " + run.settings.start_file;
+      return false;
+    }
   }
   std::vector<FrameInput> inputs = run.inputs;
   std::stable_sort(inputs.begin(), inputs.end(), [](const FrameInput& a, const FrameInput& b) { return a.frame < b.frame; });
@@ -178,13 +197,23 @@ bool RunFrameDump(const FrameDumpRun& run, std::vector<std::string>& written, st
     written.push_back(path);
     return true;
   };
-  if (wanted(0) && !write(0)) return false;
+  auto save = [&](int32_t frame) {
+    for (const FrameDumpRun::SaveAt& at : run.saves) {
+      if (at.frame != frame) continue;
+      if (!dump.Save(at.path)) {
+        error = "cannot write the save file " + at.path;
+        return false;
+      }
+    }
+    return true;
+  };
+  if ((wanted(0) && !write(0)) || !save(0)) return false;
   size_t next = 0;
   for (int32_t frame = 1; frame <= run.frames; ++frame) {
     if (run.stop_at_end && dump.Ended()) break;
     while (next < inputs.size() && inputs[next].frame <= frame) dump.Deliver(inputs[next++]);
     dump.RunFrame();
-    if (wanted(frame) && !write(frame)) return false;
+    if ((wanted(frame) && !write(frame)) || !save(frame)) return false;
   }
   return true;
 }
@@ -207,6 +236,8 @@ const char kFrameDumpUsage[] =
     "  --wheelup F       one notch of the mouse wheel before frame F; --wheeldown\n"
     "  --dump F[,F...]   write the screen after these frames (0: after the start)\n"
     "  --every N         write the screen after every N-th frame\n"
+    "  --save F:PATH     write a save file after frame F (0: after the start)\n"
+    "  --load PATH       load a save file instead of starting --start\n"
     "  --out PATTERN     output files, %04d standing for the frame (default frame%04d.png)\n"
     "  --past-end        keep running frames after the scenario ended\n";
 
@@ -263,6 +294,17 @@ bool ParseFrameDumpArgs(const std::vector<std::string>& args, FrameDumpRun& run,
     else if (a == "--arc") run.settings.data_archive = platform::utf8_to_cp932(v);
     else if (a == "--start") run.settings.start_file = platform::utf8_to_cp932(v);
     else if (a == "--out") run.output = v;
+    else if (a == "--load") run.load = platform::utf8_to_cp932(v);
+    else if (a == "--save") {
+      const size_t colon = v.find(':');
+      FrameDumpRun::SaveAt at;
+      ok = colon != std::string::npos && colon + 1 < v.size() && parse_int(v.substr(0, colon), at.frame) &&
+           at.frame >= 0;
+      if (ok) {
+        at.path = platform::utf8_to_cp932(v.substr(colon + 1));
+        run.saves.push_back(at);
+      }
+    }
     else if (a == "--frames") ok = parse_int(v, run.frames) && run.frames >= 0;
     else if (a == "--speed") ok = parse_int(v, run.settings.text_speed);
     else if (a == "--autowait") ok = parse_int(v, run.settings.auto_wait);

@@ -52,6 +52,11 @@ class FrameDump {
   bool Open(const FrameDumpSettings& settings, std::string& error);
   // Starts a scenario file as the title screen does: a full reset, then its first record.
   void Start(const std::string& file);
+  // Saves the running scenario to a save file (a program path), as the quick save does, and
+  // loads one as the quick load does: the player stopped, then the file loaded. False when
+  // the file cannot be written, or is refused (the game then runs on as it was).
+  bool Save(const std::string& path);
+  bool Load(const std::string& path);
 
   void Deliver(const FrameInput& input);
   // One frame of the game's loop: a drawing step, and while the player skips, further
@@ -88,6 +93,14 @@ struct FrameDumpRun {
   std::vector<int32_t> dumps;         // frames after which the screen is written; 0 is the start
   std::string output = "frame%04d.png";  // native path with one %d-style field for the frame
   bool stop_at_end = true;            // no frames after the scenario ended
+  // Save files (program paths) written after the frames they name, after that frame's
+  // picture; 0 is the start.
+  struct SaveAt {
+    int32_t frame = 0;
+    std::string path;
+  };
+  std::vector<SaveAt> saves;
+  std::string load;                   // a save file loaded in place of the start file
 };
 
 // Runs it; the paths written are appended to written. False with error when the engine

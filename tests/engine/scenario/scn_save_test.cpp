@@ -184,6 +184,14 @@ TEST(ScnSave, SaveLoadSaveIsTheSameBlock) {
     EXPECT_EQ(loaded.player.Animations.size(), 1u);
     ASSERT_TRUE(loaded.player.ScriptMenu);
     EXPECT_EQ(loaded.player.ScriptMenu->Path, "menu.mbf");
+    if (source == &kFramed) {
+      // The speaker's plate and face over the window, as the typing steps drew them.
+      using testing_support::FaceGeometry;
+      using testing_support::NamePlateGeometry;
+      EXPECT_EQ(loaded.Px(FaceGeometry::kX + 50, FaceGeometry::kY + 50)[0], 40);
+      EXPECT_EQ(loaded.Px(NamePlateGeometry::kX + 10, NamePlateGeometry::kY + 15)[0], NamePlateGeometry::kHanakoBlue);
+      EXPECT_EQ(loaded.player.CurrentLayout->PlateUnit, loaded.box.FindMBF("NAMES")->FindUnit("花子"));
+    }
     const std::vector<uint8_t> second = loaded.Build();
     EXPECT_EQ(without_date_and_thumbnail(second), without_date_and_thumbnail(first));
   }

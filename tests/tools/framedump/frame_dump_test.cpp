@@ -188,6 +188,10 @@ TEST(FrameDump, Arguments) {
       {{"--scb", "a.scb", "--history", "2", "--wheelup", "3", "--wheeldown", "4"}, true},
       {{"--scb", "a.scb", "--history", "0"}, false},
       {{"--scb", "a.scb", "--wheeldown", "x"}, false},
+      {{"--scb", "a.scb", "--save", "0:a.sav", "--save", "3:b.sav", "--load", "c.sav"}, true},
+      {{"--scb", "a.scb", "--save", "a.sav"}, false},
+      {{"--scb", "a.scb", "--save", "-1:a.sav"}, false},
+      {{"--scb", "a.scb", "--save", "2:"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -210,6 +214,14 @@ TEST(FrameDump, Arguments) {
   EXPECT_EQ(run.inputs[1].y, 20);
   EXPECT_EQ(run.settings.text_speed, 0);
   EXPECT_TRUE(run.settings.auto_mode);
+  // Arguments come as UTF-8; paths become program paths, CP932.
+  auto utf8 = [](std::u8string_view s) { return std::string(reinterpret_cast<const char*>(s.data()), s.size()); };
+  ASSERT_TRUE(tools::ParseFrameDumpArgs({"--scb", "a.scb", "--save", utf8(u8"3:セーブ.sav"), "--load", utf8(u8"ロード.sav")},
+                                        run, error));
+  ASSERT_EQ(run.saves.size(), 1u);
+  EXPECT_EQ(run.saves[0].frame, 3);
+  EXPECT_EQ(run.saves[0].path, "セーブ.sav");
+  EXPECT_EQ(run.load, "ロード.sav");
   EXPECT_FALSE(tools::ParseFrameDumpArgs({"--help"}, run, error));
   EXPECT_TRUE(error.empty());
 
