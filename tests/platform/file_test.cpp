@@ -12,9 +12,9 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
-#include <random>
 
 #include "platform/cp932.h"
+#include "tests/support/kill_loop.h"
 #include "tests/support/temp_dir.h"
 
 using namespace platform;
@@ -196,38 +196,18 @@ TEST(File, WriteWholeFileKilledLeavesTheOldOrTheNewFile) {
   ScopedChdir cd(dir.path());
   const std::vector<uint8_t> a = pattern(20000, 3), b = pattern(90000, 4);
   ASSERT_TRUE(write_whole_file("Q.SAV", a.data(), a.size()));
-  std::mt19937 rng(19);
   int saw_a = 0, saw_b = 0;
-  for (int round = 0; round < 100; ++round) {
-    SCOPED_TRACE(round);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(ready[0]);
-      const char go = 1;
-      if (::write(ready[1], &go, 1) != 1) ::_exit(2);
-      for (int i = 0;; ++i) {
+  testing_support::KillRepeatedly(
+      100, 19, 4000,
+      [&](int i) {
         const std::vector<uint8_t>& next = i % 2 ? a : b;
-        if (!write_whole_file("Q.SAV", next.data(), next.size())) ::_exit(1);
-      }
-    }
-    ::close(ready[1]);
-    char go = 0;
-    EXPECT_EQ(::read(ready[0], &go, 1), 1);
-    ::close(ready[0]);
-    // Not a wait for anything: the pause only picks the moment of the kill.
-    const struct timespec pause = {0, long(rng() % 4000) * 1000};
-    ::nanosleep(&pause, nullptr);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own: " << status;
-    const std::vector<uint8_t> now = contents("Q.SAV");
-    ASSERT_TRUE(now == a || now == b) << "a file of " << now.size() << " bytes";
-    (now == a ? saw_a : saw_b)++;
-  }
+        return write_whole_file("Q.SAV", next.data(), next.size());
+      },
+      [&](int) {
+        const std::vector<uint8_t> now = contents("Q.SAV");
+        ASSERT_TRUE(now == a || now == b) << "a file of " << now.size() << " bytes";
+        (now == a ? saw_a : saw_b)++;
+      });
   // Both contents were seen, so the kills did land during the writes.
   EXPECT_GT(saw_a, 0);
   EXPECT_GT(saw_b, 0);

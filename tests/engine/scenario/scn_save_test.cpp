@@ -1,15 +1,10 @@
 // Saving and loading a running scenario: the block a save builds, what a load restores and
 // in which order it tells the host, and the files a load refuses.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +17,7 @@
 #include "platform/le.h"
 #include "platform/testing/recording_log.h"
 #include "tests/engine/scenario/scn_save_fixture.h"
+#include "tests/support/kill_loop.h"
 #include "tests/support/scenario_seeds.h"
 
 using scn_test::kThumb;
@@ -561,37 +557,15 @@ TEST(ScnSave, SavesKilledMidWayLeaveAFileThatLoads) {
   Reach(f);
   const std::string path = f.SavePath("q.sav");
   ASSERT_TRUE(f.player.SaveToFile(path, "first"));
-  std::mt19937 rng(25);
   int saw[2] = {0, 0};
-  for (int round = 0; round < 100; ++round) {
-    SCOPED_TRACE(round);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(ready[0]);
-      const char go = 1;
-      if (::write(ready[1], &go, 1) != 1) ::_exit(2);
-      for (int i = 0;; ++i)
-        if (!f.player.SaveToFile(path, i % 2 ? "odd" : "even")) ::_exit(1);
-    }
-    ::close(ready[1]);
-    char go = 0;
-    EXPECT_EQ(::read(ready[0], &go, 1), 1);
-    ::close(ready[0]);
-    // Not a wait for anything: the pause only picks the moment of the kill.
-    const struct timespec pause = {0, long(rng() % 40000) * 1000};
-    ::nanosleep(&pause, nullptr);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the saver stopped on its own: " << status;
-    ASSERT_TRUE(f.player.CheckSaveFile(path));
-    ASSERT_TRUE(f.player.LoadFromFile(path));
-    const std::string comment(reinterpret_cast<const char*>(f.player.SaveBlock.data() + ScnSaveBlock::kSummary));
-    if (comment == "odd" || comment == "even") ++saw[comment == "odd"];
-  }
+  testing_support::KillRepeatedly(
+      100, 25, 40000, [&](int i) { return f.player.SaveToFile(path, i % 2 ? "odd" : "even"); },
+      [&](int) {
+        ASSERT_TRUE(f.player.CheckSaveFile(path));
+        ASSERT_TRUE(f.player.LoadFromFile(path));
+        const std::string comment(reinterpret_cast<const char*>(f.player.SaveBlock.data() + ScnSaveBlock::kSummary));
+        if (comment == "odd" || comment == "even") ++saw[comment == "odd"];
+      });
   // Saves of both kinds were seen, so the kills landed while the child was saving.
   EXPECT_GT(saw[0], 0);
   EXPECT_GT(saw[1], 0);
