@@ -257,6 +257,9 @@ class TMainForm {
   void AbortMissingFile(const std::string& path);
   // Deletes what the form owns, in the order of destruction (FormDestroy's steps 3 to 6).
   void ReleaseEngine();
+  // Before a slot is loaded from the menu bar: the screens open over the game are closed as
+  // their own close would, the opening movie stopped, the staff roll's clip switched off.
+  void LeaveScreensForLoad();
 
   ShellEnvironment env_;
   std::string install_native_;       // the install directory as the system names it

@@ -150,9 +150,45 @@ void TMainForm::SEVolItemClick(MenuItem* Sender) {
   Sender->SetChecked(true);
 }
 
-void TMainForm::LoadItemClick(MenuItem*) {}
+void TMainForm::LoadItemClick(MenuItem* Sender) {
+  const std::string path = SlotPath(Sender->Tag);
+  if (!Player || !platform::file_exists(path)) return;
+  // A file the player would refuse leaves the game as it was: nothing is closed or stopped
+  // before the check.
+  if (!Player->CheckSaveFile(path)) return;
+  LeaveScreensForLoad();
+  Player->OnEnd = nullptr;
+  Player->Stop();
+  Player->LoadFromFile(path);
+  ResumeGame();
+}
 
-void TMainForm::SaveItemClick(MenuItem*) {}
+void TMainForm::LeaveScreensForLoad() {
+  // Each screen goes as its own close takes it away; left open, an invisible menu would
+  // keep taking presses, or its later close would draw the old screen over the loaded game.
+  if (ConfigMenu) CloseConfig();
+  // The opening movie stops as a right click stops it.
+  if (Mode == kModeTitle && SubMode == 1) {
+    if (Box && Box->MoviePlaying) Box->StopMovie();
+    StopMovie();
+  }
+  // The staff roll clips the screen to its left part; only a return to the title clears it.
+  if (Mode == kModeStaffRoll && Box) Box->SizeOverrideOn = false;
+}
+
+void TMainForm::SaveItemClick(MenuItem* Sender) {
+  if (!Player) return;
+  const int32_t slot = Sender->Tag;
+  const std::string path = SlotPath(slot);
+  Player->SaveToFile(path, kSlotComment);
+  // The items follow the file as the save left it: a slot that still has no file keeps its
+  // empty caption and its disabled load item.
+  if (slot < 1 || slot > 3 || !platform::file_exists(path)) return;
+  const std::string caption = SlotCaption(path);
+  LoadItems[slot - 1]->SetEnabled(true);
+  LoadItems[slot - 1]->SetCaption(caption);
+  SaveItems[slot - 1]->SetCaption(caption);
+}
 
 // ---- Window events ----------------------------------------------------------------------
 

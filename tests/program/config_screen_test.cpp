@@ -18,17 +18,10 @@ using Names = std::set<std::string>;
 const char kGothic[] = "ＭＳ ゴシック";
 const char kMincho[] = "ＭＳ 明朝";
 
-void run_frames(ShellFixture& f, int n) {
-  for (int i = 0; i < n; ++i) {
-    f.app.Idle();
-    f.clock.Advance(TMainForm::kFrameMs);
-  }
-}
-
 // The window shown and the frames run until the game's first page is on screen.
 TMainForm& start_game(ShellFixture& f) {
   TMainForm& form = f.Show();
-  run_frames(f, 8);
+  f.Frames(8);
   EXPECT_EQ(form.Mode, TMainForm::kModeGame);
   return form;
 }
@@ -327,7 +320,7 @@ TEST(ShellConfig, WithoutItsImageSet) {
   // The archive reader says which file is missing.
   ASSERT_EQ(f.boxes.shown.size(), 1u);
   EXPECT_EQ(f.desktop.cursors.back(), platform::PointerShape::Game);
-  run_frames(f, 3);
+  f.Frames(3);
   EXPECT_EQ(form.Mode, TMainForm::kModeGame);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 
 #include "platform/file.h"
@@ -210,10 +211,7 @@ TEST(ShellMenuBar, Toggles) {
 TEST(ShellMenuBar, MarksAndTheConfigurationScreen) {
   ShellFixture f;
   TMainForm& form = f.Show();
-  for (int i = 0; i < 8; ++i) {
-    f.app.Idle();
-    f.clock.Advance(TMainForm::kFrameMs);
-  }
+  f.Frames(8);
   ASSERT_EQ(form.Mode, TMainForm::kModeGame);
   const tagSYSFILE settings = form.SysFile;
   sonaru_fake::Reset();
@@ -316,6 +314,174 @@ TEST(ShellMenuBar, UnwiredHandlers) {
     c.expect(f, form, item);
     // Only the display switch pauses, for a second.
     EXPECT_EQ(f.clock.NowMs() - before, c.name == std::string("ScreenChangeItemClick") ? 1000u : 0u);
+  }
+}
+
+// The game shown and run until its first page waits for a click.
+TMainForm& start_game(ShellFixture& f) {
+  TMainForm& form = f.Show();
+  f.Frames(8);
+  EXPECT_EQ(form.Mode, TMainForm::kModeGame);
+  return form;
+}
+
+std::string local_minute(const std::string& program_path) {
+  struct stat st;
+  if (::stat(platform::resolve_path(program_path).c_str(), &st) != 0) return "";
+  struct tm lt;
+  ::localtime_r(&st.st_mtime, &lt);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M", &lt);
+  return text;
+}
+
+// Saving into a slot writes its file with the slot's comment and labels that slot's two
+// items with the comment and the file's time; the other slots are left alone.
+TEST(ShellMenuBar, SaveIntoASlot) {
+  ScopedTimeZone tz("JST-9");
+  for (int slot = 1; slot <= 3; ++slot) {
+    SCOPED_TRACE(slot);
+    ShellFixture f;
+    TMainForm& form = start_game(f);
+    form.SaveItems[slot - 1]->Click();
+    const std::string path = TMainForm::SlotPath(slot);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(platform::read_whole_file(path, bytes));
+    ASSERT_GT(bytes.size(), 392u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "KEST");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[72])), "『KESO』 体験版");
+    const std::string caption = std::string("『KESO』 体験版 - ") + local_minute(path);
+    EXPECT_EQ(form.LoadItems[slot - 1]->Caption(), caption);
+    EXPECT_EQ(form.SaveItems[slot - 1]->Caption(), caption);
+    EXPECT_TRUE(form.LoadItems[slot - 1]->Enabled());
+    for (int other = 1; other <= 3; ++other) {
+      if (other == slot) continue;
+      EXPECT_FALSE(platform::file_exists(TMainForm::SlotPath(other)));
+      EXPECT_EQ(form.LoadItems[other - 1]->Caption(), "--空--");
+      EXPECT_EQ(form.SaveItems[other - 1]->Caption(), "--空--");
+      EXPECT_FALSE(form.LoadItems[other - 1]->Enabled());
+    }
+    // The game goes on where it was.
+    EXPECT_EQ(form.Mode, TMainForm::kModeGame);
+    EXPECT_FALSE(form.Player->Paused);
+  }
+}
+
+// A save that cannot be written leaves the slot's items as they were.
+TEST(ShellMenuBar, SaveThatCannotBeWritten) {
+  ShellFixture f;
+  TMainForm& form = start_game(f);
+  ASSERT_TRUE(std::filesystem::remove_all(platform::resolve_path("Saves")) > 0);
+  ASSERT_TRUE(platform::write_whole_file("Saves", "x", 1));
+  form.SaveItems[0]->Click();
+  EXPECT_FALSE(platform::file_exists(TMainForm::SlotPath(1)));
+  EXPECT_EQ(form.SaveItems[0]->Caption(), "--空--");
+  EXPECT_FALSE(form.LoadItems[0]->Enabled());
+}
+
+// Loading a slot takes the game back to where it was saved, running in mode 6; a file that
+// vanished does nothing, and one the player refuses leaves the game as it was.
+TEST(ShellMenuBar, LoadASlot) {
+  ShellFixture f;
+  TMainForm& form = start_game(f);
+  TScnPlay& p = *form.Player;
+  form.SaveItems[1]->Click();
+  const int32_t saved_pos = p.ScriptPos, saved_wait = p.WaitState;
+  // On past the click wait.
+  p.MouseDown(platform::kMouseLeft, 0, 100, 100);
+  f.Frames(40);
+  ASSERT_NE(p.ScriptPos, saved_pos);
+
+  // Refused: not a save block. Nothing stops, nothing moves.
+  const std::vector<uint8_t> refused = {'K', 'E', 'S', 'T', 0, 0};
+  ASSERT_TRUE(platform::write_whole_file(TMainForm::SlotPath(3), refused.data(), refused.size()));
+  form.LoadItems[2]->SetEnabled(true);
+  const int32_t pos = p.ScriptPos;
+  form.LoadItems[2]->Click();
+  EXPECT_EQ(p.ScriptPos, pos);
+  EXPECT_TRUE(p.Running);
+  EXPECT_TRUE(p.OnEnd);
+  // Gone since the item was enabled: nothing either.
+  ASSERT_TRUE(platform::make_directory("Saves"));
+  form.LoadItems[0]->SetEnabled(true);
+  form.LoadItems[0]->Click();
+  EXPECT_EQ(p.ScriptPos, pos);
+  EXPECT_TRUE(p.Running);
+
+  form.LoadItems[1]->Click();
+  EXPECT_EQ(p.ScriptPos, saved_pos);
+  EXPECT_EQ(p.WaitState, saved_wait);
+  EXPECT_TRUE(p.Running);
+  EXPECT_FALSE(p.Paused);
+  EXPECT_TRUE(p.OnEnd) << "the end of the loaded scenario is the shell's again";
+  EXPECT_EQ(form.Mode, TMainForm::kModeGame);
+  EXPECT_FALSE(form.WinMenu->Locked);
+}
+
+// A slot loaded while a screen is open over the game: the screen goes as its own close
+// would, the opening movie is stopped first, and the staff roll's clip is switched off; the
+// loaded game then runs in mode 6 with its menus. A refused file closes nothing.
+TEST(ShellMenuBar, LoadLeavesTheScreensOpenOverTheGame) {
+  struct Case {
+    const char* name;
+    std::function<void(ShellFixture&, TMainForm&)> open;
+    std::function<void(TMainForm&)> expect;
+  } cases[] = {
+      {"configuration screen", [](ShellFixture&, TMainForm& m) { m.OpenConfig(); },
+       [](TMainForm& m) {
+         EXPECT_FALSE(m.ConfigMenu);
+         EXPECT_FALSE(m.TitlePaused);
+       }},
+      {"opening movie",
+       [](ShellFixture& f, TMainForm& m) {
+         ASSERT_TRUE(platform::write_whole_file(f.game.File("relumo_op.mpg"), "movie", 5));
+         f.movies.script = std::vector<platform::SampleUpdate>(100, platform::SampleUpdate::NewFrame);
+         m.ReturnToTitle(true);
+         f.Frames(2);
+         ASSERT_EQ(m.SubMode, 1);
+         ASSERT_TRUE(m.Box->MoviePlaying);
+       },
+       [](TMainForm& m) {
+         EXPECT_FALSE(m.Box->MoviePlaying);
+         EXPECT_FALSE(m.Box->MovieOpen);
+       }},
+      {"staff roll",
+       [](ShellFixture&, TMainForm& m) {
+         m.Mode = TMainForm::kModeStaffRoll;
+         m.Box->SizeOverrideOn = true;
+       },
+       [](TMainForm& m) { EXPECT_FALSE(m.Box->SizeOverrideOn); }},
+  };
+  for (bool refused : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (refused ? ", refused" : ""));
+      ShellFixture f;
+      TMainForm& form = start_game(f);
+      form.SaveItems[0]->Click();
+      if (refused) {
+        const std::vector<uint8_t> bad(200, 0);
+        ASSERT_TRUE(platform::write_whole_file(TMainForm::SlotPath(1), bad.data(), bad.size()));
+      }
+      c.open(f, form);
+      const int32_t mode = form.Mode;
+      form.LoadItems[0]->Click();
+      if (refused) {
+        EXPECT_EQ(form.Mode, mode);
+        EXPECT_EQ(bool(form.ConfigMenu), c.name == std::string("configuration screen"));
+        EXPECT_EQ(form.Box->MoviePlaying, c.name == std::string("opening movie"));
+        EXPECT_EQ(form.Box->SizeOverrideOn, c.name == std::string("staff roll"));
+        continue;
+      }
+      c.expect(form);
+      EXPECT_EQ(form.Mode, TMainForm::kModeGame);
+      EXPECT_FALSE(form.Player->Paused);
+      EXPECT_TRUE(form.Player->Running);
+      EXPECT_FALSE(form.WinMenu->Locked);
+      EXPECT_FALSE(form.SysMenu->Locked);
+      // The game runs on from the load.
+      f.Frames(3);
+      EXPECT_EQ(form.Mode, TMainForm::kModeGame);
+    }
   }
 }
 
