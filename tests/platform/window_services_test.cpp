@@ -6,16 +6,20 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/application.h"
 #include "platform/cp932.h"
 #include "platform/file.h"
 #include "platform/instance_lock.h"
 #include "platform/menu_item.h"
 #include "platform/optical_drives.h"
 #include "platform/registry.h"
+#include "platform/message_box.h"
 #include "platform/testing/fake_form_window.h"
+#include "platform/testing/recording_message_boxes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -150,6 +154,25 @@ TEST(FormWindow, CloseSequence) {
     window.Close();
     EXPECT_EQ(window.after_close, c.closed ? 1 : 0);
   }
+}
+
+// An exception that escapes a handler is shown in an OK box with the application's title,
+// and goes no further; the code after it runs on.
+TEST(Application, ExceptionBox) {
+  platform::RecordingMessageBoxes boxes;
+  platform::ScopedMessageBoxes installed(&boxes);
+  platform::set_application_title("Title");
+  bool after = false;
+  platform::run_guarded([] { throw std::runtime_error("out of luck"); });
+  platform::run_guarded([] { throw 42; });
+  platform::run_guarded([&] { after = true; });
+  EXPECT_TRUE(after);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[0].text, "out of luck");
+  EXPECT_EQ(boxes.shown[0].caption, "Title");
+  EXPECT_EQ(boxes.shown[0].kind, platform::MessageBoxKind::Ok);
+  EXPECT_EQ(boxes.shown[1].text, "unknown exception");
+  platform::set_application_title("");
 }
 
 TEST(InstanceLock, OneHolderAtATime) {
