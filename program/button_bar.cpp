@@ -26,6 +26,22 @@ enum : int32_t {
 void TMainForm::WinMenuSelect(void*, int32_t index) {
   if (!Player || !WinMenu) return;
   switch (index) {
+    case kQuickSave:
+      // No comment: the block keeps the player's own summary. A failed write is not
+      // reported, and the load button comes on anyway.
+      Player->SaveToFile(kQuickSavePath, nullptr);
+      WinMenu->SetItemEnabled(kQuickLoad, true);
+      break;
+    case kQuickLoad:
+      // The file is checked before the game is stopped: a vanished or refused file leaves
+      // the game running as it was.
+      if (!Player->CheckSaveFile(kQuickSavePath)) break;
+      // Cleared first, so that the stop asks no end-of-scenario question.
+      Player->OnEnd = nullptr;
+      Player->Stop();
+      Player->LoadFromFile(kQuickSavePath);
+      ResumeGame();
+      break;
     case kBacklog:
       OpenBacklog();
       break;

@@ -1,6 +1,7 @@
 // The in-game button bar and the shell's answers to the scenario player's hooks.
 #include <gtest/gtest.h>
 
+#include "platform/file.h"
 #include "tests/program/shell_fixture.h"
 
 namespace shell_test {
@@ -143,6 +144,52 @@ TEST(ShellButtonBar, Buttons) {
   b.form.WinMenuSelect(nullptr, 99);
   b.form.WinMenuSelect(nullptr, 100);
   EXPECT_TRUE(b.f.boxes.shown.empty());
+}
+
+// The quick save writes its file and brings the load button on; the quick load stops the
+// game without the end question and resumes it where it was saved.
+TEST(ShellButtonBar, QuickSaveAndLoad) {
+  BarFixture b;
+  ASSERT_FALSE(b.bar.Items[1]->Enabled);
+  b.f.Frames(60);
+  ASSERT_EQ(b.p.WaitState, TScnPlay::kWaitClick);
+  const int32_t saved_pos = b.p.ScriptPos;
+  b.form.WinMenuSelect(nullptr, 0);
+  EXPECT_TRUE(b.bar.Items[1]->Enabled);
+  ASSERT_TRUE(platform::file_exists(TMainForm::kQuickSavePath));
+  EXPECT_TRUE(b.p.CheckSaveFile(TMainForm::kQuickSavePath));
+  // On to the next page, then back.
+  b.p.MouseDown(0, 0, 100, 100);
+  b.f.Frames(60);
+  ASSERT_NE(b.p.ScriptPos, saved_pos);
+  b.form.Mode = TMainForm::kModeTitle;
+  b.form.WinMenuSelect(nullptr, 1);
+  EXPECT_TRUE(b.f.boxes.shown.empty());
+  EXPECT_EQ(b.form.Mode, TMainForm::kModeGame);
+  EXPECT_TRUE(b.p.Running);
+  EXPECT_TRUE(b.p.OnEnd);
+  EXPECT_EQ(b.p.ScriptPos, saved_pos);
+  EXPECT_EQ(b.p.WaitState, TScnPlay::kWaitClick);
+}
+
+// A quick save that vanished or that the player refuses leaves the game as it was.
+TEST(ShellButtonBar, QuickLoadOfARefusedFile) {
+  for (bool present : {false, true}) {
+    SCOPED_TRACE(present ? "a refused file" : "no file");
+    BarFixture b;
+    b.f.Frames(60);
+    if (present) {
+      std::vector<uint8_t> junk(4096, 0x5A);
+      ASSERT_TRUE(platform::write_whole_file(TMainForm::kQuickSavePath, junk.data(), junk.size()));
+    }
+    const int32_t pos = b.p.ScriptPos, state = b.p.WaitState;
+    b.form.WinMenuSelect(nullptr, 1);
+    EXPECT_TRUE(b.p.Running);
+    EXPECT_TRUE(b.p.OnEnd);
+    EXPECT_EQ(b.p.ScriptPos, pos);
+    EXPECT_EQ(b.p.WaitState, state);
+    EXPECT_TRUE(b.f.boxes.shown.empty());
+  }
 }
 
 // The hooks that only answer: presenting a redraw copies the screen's changed rectangle to
