@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/draw_target.h"
+#include "platform/keys.h"
 #include "platform/menu_item.h"
 #include "platform/mouse.h"
 #include "platform/presenter.h"
@@ -22,9 +23,11 @@ namespace platform {
 // What the close event leaves the window to do: None keeps it open.
 enum class CloseAction { None, Hide, Free, Minimize };
 
-// Arguments are the form's: client coordinates of the picture (the menu bar and any
-// letterbox removed), the button of a press, the shift keys and buttons held, virtual-key
-// codes.
+// Arguments are the form's: client coordinates in picture pixels (the menu bar and any
+// letterbox removed, a scaled picture scaled back), the button of a press, the shift keys
+// and buttons held (a press includes its button, a release no longer does), virtual-key
+// codes (platform/keys.h). The wheel fires OnMouseWheel first (delta 120 a step away from
+// the user, -120 towards), then OnMouseWheelUp or OnMouseWheelDown unless it was handled.
 struct FormEvents {
   std::function<void()> OnShow;
   // The window shows its picture again from nothing (shown, uncovered): the owner copies
@@ -88,13 +91,43 @@ class FormWindow {
   void Close();
   bool Closed() const { return closed_; }
 
+  // The held Ctrl key's repeat (below), when it is not the usual 500 ms and about 30 a
+  // second: the window system's own delay and interval.
+  static constexpr uint32_t kDefaultRepeatDelayMs = 500, kDefaultRepeatIntervalMs = 33;
+  void SetKeyRepeatRate(uint32_t delay_ms, uint32_t interval_ms);
+  uint32_t KeyRepeatDelay() const { return repeat_delay_ms_; }
+  uint32_t KeyRepeatInterval() const { return repeat_interval_ms_; }
+
  protected:
   // The close went through: stop delivering events and end the loop.
   virtual void AfterClose() = 0;
 
+  // The window system's keys, in the form's values, on to OnKeyDown and OnKeyUp. The
+  // game relies on the key-down of a held Ctrl repeating, as it does for the last key
+  // pressed on the original system; X11 repeats no modifier. So the key-down of Ctrl
+  // repeats here while it is held, after the delay and then at the interval, until it is
+  // released, another key goes down, or StopKeyRepeat.
+  void KeyPressed(uint16_t key, ShiftState shift);
+  void KeyReleased(uint16_t key, ShiftState shift);
+  // One step of the wheel: OnMouseWheel, then unless it handled the step OnMouseWheelUp
+  // (delta > 0) or OnMouseWheelDown.
+  void WheelStep(int32_t delta, ShiftState shift, int32_t x, int32_t y);
+  // The keyboard went elsewhere (focus lost, a message box): a release will not come.
+  void StopKeyRepeat();
+  bool KeyRepeating() const { return repeating_; }
+  // The one-shot timer that the repeat runs on; when it fires, the window calls
+  // KeyRepeatElapsed.
+  virtual void StartRepeatTimer(uint32_t ms) = 0;
+  virtual void StopRepeatTimer() = 0;
+  void KeyRepeatElapsed();
+
  private:
   bool closing_ = false;
   bool closed_ = false;
+  bool repeating_ = false;
+  ShiftState repeat_shift_ = 0;
+  uint32_t repeat_delay_ms_ = kDefaultRepeatDelayMs;
+  uint32_t repeat_interval_ms_ = kDefaultRepeatIntervalMs;
 };
 
 }  // namespace platform

@@ -2,15 +2,18 @@
 // run_guarded, so no exception crosses a GLib frame.
 #include "platform/gtk_shell.h"
 
+#include <X11/XKBlib.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
 #include "platform/cp932.h"
 #include "platform/frame_log.h"
+#include "platform/gtk_input.h"
 #include "platform/picture_scaler.h"
 
 namespace platform {
@@ -19,6 +22,7 @@ namespace {
 
 constexpr int32_t kPictureWidth = 800, kPictureHeight = 600;
 constexpr guint kFocusSettleMs = 50;
+constexpr int32_t kWheelDelta = 120;  // one step of the wheel
 
 class GtkLoop;
 class GtkForm;
@@ -133,6 +137,7 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
   }
   ~GtkForm() override {
     if (settle_source_) g_source_remove(settle_source_);
+    StopRepeatTimer();
     if (menu_) menu_->SetObserver(nullptr);
     if (window_) gtk_widget_destroy(window_);
     if (queued_) cairo_region_destroy(queued_);
@@ -144,6 +149,8 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
 
   GtkWindow* Widget() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
   bool Delivering() const { return window_ && !Closed() && state_->open_boxes == 0; }
+  // One of the program's message boxes takes the keyboard.
+  void BoxOpening() { StopKeyRepeat(); }
 
   // ---- FormWindow
   void SetCaption(const std::string& caption) override {
@@ -308,8 +315,17 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
 
  protected:
   void AfterClose() override {
+    StopKeyRepeat();
     if (window_) gtk_widget_hide(window_);
     if (state_->loop) state_->loop->Terminate();
+  }
+  void StartRepeatTimer(uint32_t ms) override {
+    StopRepeatTimer();
+    repeat_source_ = g_timeout_add(ms, OnRepeatTimer, this);
+  }
+  void StopRepeatTimer() override {
+    if (repeat_source_) g_source_remove(repeat_source_);
+    repeat_source_ = 0;
   }
 
  private:
@@ -332,6 +348,18 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
     g_signal_connect(area_, "draw", G_CALLBACK(OnDraw), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
     g_signal_connect(window_, "notify::is-active", G_CALLBACK(OnActiveChanged), this);
+    // Discrete wheel steps only: selecting smooth scrolling would stop them.
+    gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK);
+    g_signal_connect(area_, "button-press-event", G_CALLBACK(OnButton), this);
+    g_signal_connect(area_, "button-release-event", G_CALLBACK(OnButton), this);
+    g_signal_connect(area_, "motion-notify-event", G_CALLBACK(OnMotion), this);
+    g_signal_connect(area_, "scroll-event", G_CALLBACK(OnScroll), this);
+    // Keys on the window itself, before GtkWindow's own handling (which runs last), as the
+    // form sees every key before its controls.
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(window_, "key-release-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(window_, "focus-out-event", G_CALLBACK(OnFocusOut), this);
+    ReadKeyRepeatRate();
     queued_ = cairo_region_create();
     if (menu_) BuildMenuBar();
     UpdateMenuBarShown();
@@ -576,6 +604,120 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
     return TRUE;
   }
 
+  // ---- Input
+  // The X server's own repeat delay and interval; the defaults when they cannot be read.
+  void ReadKeyRepeatRate() {
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    if (!GDK_IS_X11_DISPLAY(display)) return;
+    unsigned delay = 0, interval = 0;
+    if (XkbGetAutoRepeatRate(GDK_DISPLAY_XDISPLAY(display), XkbUseCoreKbd, &delay, &interval))
+      SetKeyRepeatRate(delay, interval);
+  }
+
+  // A point of the drawing area in picture pixels: the letterbox taken off and the scale
+  // undone. A pointer held outside the picture gives coordinates outside it.
+  void AreaToPicture(double x, double y, int32_t& px, int32_t& py) const {
+    int scale = gtk_widget_get_scale_factor(area_);
+    PicturePlacement p = Placement();
+    int32_t w = std::max(p.placed.Width(), 1), h = std::max(p.placed.Height(), 1);
+    px = int32_t(std::floor((x * scale - p.placed.left) * kPictureWidth / w));
+    py = int32_t(std::floor((y * scale - p.placed.top) * kPictureHeight / h));
+  }
+
+  // Runs a delivery to the owner's handlers, when the window takes input now.
+  template <class F>
+  void Deliver(F&& f) {
+    if (!Delivering()) return;
+    run_guarded(f);
+    if (state_->loop) state_->loop->EventDelivered();
+  }
+
+  static gboolean OnButton(GtkWidget*, GdkEventButton* e, gpointer data) {
+    auto* self = static_cast<GtkForm*>(data);
+    // A double or triple click comes as presses of its own as well: the extra events go.
+    if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;
+    MouseButton button;
+    if (!mouse_button_of(e->button, button)) return FALSE;
+    bool press = e->type == GDK_BUTTON_PRESS;
+    ShiftState shift = button_shift_of(e->state, button, press);
+    int32_t x, y;
+    self->AreaToPicture(e->x, e->y, x, y);
+    self->Deliver([&] {
+      if (auto handler = press ? self->Events.OnMouseDown : self->Events.OnMouseUp) handler(button, shift, x, y);
+    });
+    return TRUE;
+  }
+
+  static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
+    auto* self = static_cast<GtkForm*>(data);
+    int32_t x, y;
+    self->AreaToPicture(e->x, e->y, x, y);
+    ShiftState shift = shift_of(e->state);
+    self->Deliver([&] {
+      if (auto handler = self->Events.OnMouseMove) handler(shift, x, y);
+    });
+    return TRUE;
+  }
+
+  static gboolean OnScroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
+    auto* self = static_cast<GtkForm*>(data);
+    if (e->direction != GDK_SCROLL_UP && e->direction != GDK_SCROLL_DOWN) return FALSE;
+    int32_t x, y;
+    self->AreaToPicture(e->x, e->y, x, y);
+    ShiftState shift = shift_of(e->state);
+    int32_t delta = e->direction == GDK_SCROLL_UP ? kWheelDelta : -kWheelDelta;
+    self->Deliver([&] { self->WheelStep(delta, shift, x, y); });
+    return TRUE;
+  }
+
+  uint16_t KeyOf(const GdkEventKey* e) const {
+    if (uint16_t key = virtual_key_of(e->keyval)) return key;
+    // A shifted symbol ('!' on the key of 1) is its key's own symbol.
+    guint plain = 0;
+    GdkKeymap* keymap = gdk_keymap_get_for_display(gtk_widget_get_display(window_));
+    if (gdk_keymap_translate_keyboard_state(keymap, e->hardware_keycode, GdkModifierType(e->state & ~GDK_SHIFT_MASK),
+                                            e->group, &plain, nullptr, nullptr, nullptr))
+      return virtual_key_of(plain);
+    return 0;
+  }
+
+  static gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
+    auto* self = static_cast<GtkForm*>(data);
+    bool press = e->type == GDK_KEY_PRESS;
+    uint16_t key = self->KeyOf(e);
+    if (key == 0) {
+      // No code for it, but it is the last key pressed all the same.
+      if (press) self->StopKeyRepeat();
+    } else {
+      ShiftState shift = key_shift_of(e->state, key, press);
+      self->Deliver([&] {
+        if (press)
+          self->KeyPressed(key, shift);
+        else
+          self->KeyReleased(key, shift);
+      });
+    }
+    // Every key goes on to GTK: Alt+Enter is the program's, the menu bar's mnemonics and
+    // F10 are the toolkit's.
+    return FALSE;
+  }
+
+  static gboolean OnRepeatTimer(gpointer data) {
+    auto* self = static_cast<GtkForm*>(data);
+    self->repeat_source_ = 0;
+    if (self->Delivering())
+      self->Deliver([&] { self->KeyRepeatElapsed(); });
+    else
+      self->StopKeyRepeat();
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data) {
+    // The release of a held key goes elsewhere now.
+    static_cast<GtkForm*>(data)->StopKeyRepeat();
+    return FALSE;
+  }
+
   // Focus changes come in bursts (a box closing hands the focus back through the root
   // window): the activation counts once it has settled.
   static void OnActiveChanged(GObject*, GParamSpec*, gpointer data) {
@@ -589,6 +731,7 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
     self->settle_source_ = 0;
     if (self->Closed()) return G_SOURCE_REMOVE;
     bool active = gtk_window_is_active(GTK_WINDOW(self->window_));
+    if (!active) self->StopKeyRepeat();
     if (active != self->was_active_) {
       self->was_active_ = active;
       if (!active && self->state_->open_boxes == 0) {
@@ -626,6 +769,7 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
   bool in_paint_ = false;
   guint settle_source_ = 0;
   bool was_active_ = false;
+  guint repeat_source_ = 0;             // the held Ctrl key's repeat timer
 };
 
 // ---- The desktop ---------------------------------------------------------------------
@@ -709,6 +853,7 @@ class GtkBoxes : public MessageBoxes {
     int first = kind == MessageBoxKind::YesNo ? GTK_RESPONSE_YES : GTK_RESPONSE_OK;
     gtk_dialog_set_default_response(GTK_DIALOG(d), first);
     if (GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(d), first)) gtk_widget_grab_focus(button);
+    if (state_->form) state_->form->BoxOpening();
     ++state_->open_boxes;
     gtk_window_present(GTK_WINDOW(d));
     int response;

@@ -51,6 +51,25 @@ TMainForm::TMainForm(platform::FormWindow& window, platform::Application& app, p
   Window.Events.OnClose = [this](platform::CloseAction& action) { FormClose(this, action); };
   Window.Events.OnCanResize = [this](int32_t& w, int32_t& h, bool& resize) { FormCanResize(this, w, h, resize); };
   Window.Events.OnDblClick = [this] { FormDblClick(this); };
+  Window.Events.OnDeactivate = [this] { FormDeactivate(this); };
+  Window.Events.OnMouseDown = [this](platform::MouseButton b, platform::ShiftState s, int32_t x, int32_t y) {
+    FormMouseDown(this, b, s, x, y);
+  };
+  Window.Events.OnMouseUp = [this](platform::MouseButton b, platform::ShiftState s, int32_t x, int32_t y) {
+    FormMouseUp(this, b, s, x, y);
+  };
+  Window.Events.OnMouseMove = [this](platform::ShiftState s, int32_t x, int32_t y) { FormMouseMove(this, s, x, y); };
+  Window.Events.OnMouseWheel = [this](platform::ShiftState s, int32_t delta, int32_t x, int32_t y, bool& handled) {
+    FormMouseWheel(this, s, delta, x, y, handled);
+  };
+  Window.Events.OnMouseWheelDown = [this](platform::ShiftState s, int32_t x, int32_t y, bool& handled) {
+    FormMouseWheelDown(this, s, x, y, handled);
+  };
+  Window.Events.OnMouseWheelUp = [this](platform::ShiftState s, int32_t x, int32_t y, bool& handled) {
+    FormMouseWheelUp(this, s, x, y, handled);
+  };
+  Window.Events.OnKeyDown = [this](uint16_t& key, platform::ShiftState s) { FormKeyDown(this, key, s); };
+  Window.Events.OnKeyUp = [this](uint16_t& key, platform::ShiftState s) { FormKeyUp(this, key, s); };
   // 2. COM has no counterpart here.
   // 3.
   platform::crt_srand(uint32_t(std::time(nullptr)));

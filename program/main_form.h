@@ -14,9 +14,11 @@
 //   frame_loop.cpp     the idle handler, the modes, the title sequence, drawing helpers
 //   display_modes.cpp  window and full screen, the application's activation
 //   button_bar.cpp     the in-game button bar and the scenario player's hooks
+//   input_routing.cpp  keys, clicks, moves and the wheel, to the menus, screens and player
+//   system_menu.cpp    the system menu, the modal dialogs and the sub-screen
 //   shutdown.cpp       closing, the end of the scenario, destruction
 //   config_screen.cpp  the configuration screen
-//   shell_screens.cpp  the system menu and the staff roll
+//   shell_screens.cpp  the extras and the staff roll
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -243,9 +245,36 @@ class TMainForm {
   void FormClose(void* Sender, platform::CloseAction& Action);
   void FormDestroy(void* Sender);
 
-  // ----- Screens on top of the shell (shell_screens.cpp).
+  // ----- Input routing (input_routing.cpp): the window's events, in the form's values.
+  void FormKeyDown(void* Sender, uint16_t& Key, platform::ShiftState Shift);
+  void FormKeyUp(void* Sender, uint16_t& Key, platform::ShiftState Shift);
+  void FormMouseDown(void* Sender, platform::MouseButton Button, platform::ShiftState Shift, int32_t X, int32_t Y);
+  void FormMouseUp(void* Sender, platform::MouseButton Button, platform::ShiftState Shift, int32_t X, int32_t Y);
+  void FormMouseMove(void* Sender, platform::ShiftState Shift, int32_t X, int32_t Y);
+  void FormMouseWheel(void* Sender, platform::ShiftState Shift, int32_t WheelDelta, int32_t X, int32_t Y, bool& Handled);
+  void FormMouseWheelDown(void* Sender, platform::ShiftState Shift, int32_t X, int32_t Y, bool& Handled);
+  void FormMouseWheelUp(void* Sender, platform::ShiftState Shift, int32_t X, int32_t Y, bool& Handled);
+  void FormDeactivate(void* Sender);
+
+  // ----- System menu, dialogs and sub-screen (system_menu.cpp).
+  // Dialog kinds (DialogKind) and their image sets under "data\".
+  enum : int32_t { kDialogExit = 1, kDialogTitle = 2 };
+  static const char kExitDialog[];
+  static const char kTitleDialog[];
   void OpenSysMenu();
+  void CloseSysMenu(bool restoreScreen);
   void SysMenuSelect(void* Sender, int32_t index);
+  void OpenDialog(const std::string& name, bool saveScreen);
+  void CloseDialog();
+  void DialogSelect(void* Sender, int32_t index);
+  void EnterSubScreen();
+
+  // ----- Screens on top of the shell (shell_screens.cpp).
+  void OpenSceneRecall();
+  // The extras list (mode 8): true when a menu took the press, or changed with the move.
+  bool ExtrasMouseDown(void* Sender, platform::MouseButton Button, platform::ShiftState Shift, int32_t X, int32_t Y);
+  bool ExtrasMouseMove(void* Sender, platform::ShiftState Shift, int32_t X, int32_t Y);
+  void NextEventImage();
   void StaffRollStep();
 
  private:

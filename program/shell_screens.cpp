@@ -1,7 +1,10 @@
-// TMainForm: the screens built on top of the shell, which the frame loop and the button
-// bar lead to: the system menu and the staff roll. Until they are built they do nothing.
+// TMainForm: the screens built on top of the shell that the frame loop, the system menu and
+// the input routing lead to: the extras and the staff roll. Until they are built they do
+// nothing.
 #include "program/main_form.h"
 
-void TMainForm::OpenSysMenu() {}
-void TMainForm::SysMenuSelect(void*, int32_t) {}
+void TMainForm::OpenSceneRecall() {}
+bool TMainForm::ExtrasMouseDown(void*, platform::MouseButton, platform::ShiftState, int32_t, int32_t) { return false; }
+bool TMainForm::ExtrasMouseMove(void*, platform::ShiftState, int32_t, int32_t) { return false; }
+void TMainForm::NextEventImage() {}
 void TMainForm::StaffRollStep() {}

@@ -49,6 +49,23 @@ class FakeFormWindow : public FormWindow {
   void Paint() {
     if (Events.OnPaint) Events.OnPaint();
   }
+  // Keys as the GTK window passes them on, with the held Ctrl key's repeat.
+  void PressKey(uint16_t key, ShiftState shift = 0) { KeyPressed(key, shift); }
+  void ReleaseKey(uint16_t key, ShiftState shift = 0) { KeyReleased(key, shift); }
+  void TurnWheel(int32_t delta, ShiftState shift = 0, int32_t x = 0, int32_t y = 0) { WheelStep(delta, shift, x, y); }
+  // The keyboard focus went to another program: the repeat stops, the form deactivates.
+  void LoseFocus() {
+    StopKeyRepeat();
+    if (Events.OnDeactivate) Events.OnDeactivate();
+  }
+  // The repeat timer's wait passed; false when it was not armed.
+  bool ElapseRepeatTimer() {
+    if (repeat_timer_ms == 0) return false;
+    repeat_timer_ms = 0;
+    KeyRepeatElapsed();
+    return true;
+  }
+  bool Repeating() const { return KeyRepeating(); }
 
   std::string caption;
   MenuItem* menu = nullptr;
@@ -61,6 +78,7 @@ class FakeFormWindow : public FormWindow {
   int32_t left = 100, top = 100;
   int flushes = 0;
   int after_close = 0;
+  uint32_t repeat_timer_ms = 0;  // the armed repeat timer's wait; 0 when none
   MemoryDrawTarget canvas;
   MemoryWindow presentation;
 
@@ -69,6 +87,8 @@ class FakeFormWindow : public FormWindow {
     ++after_close;
     if (app_) app_->Terminate();
   }
+  void StartRepeatTimer(uint32_t ms) override { repeat_timer_ms = ms; }
+  void StopRepeatTimer() override { repeat_timer_ms = 0; }
 
  private:
   FakeApplication* app_;

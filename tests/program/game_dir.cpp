@@ -59,6 +59,18 @@ std::vector<uint8_t> SysMenuSet() {
   return w.Build();
 }
 
+std::vector<uint8_t> DialogSet() {
+  tools::MbfWriter w;
+  w.Base(solid(kDialogW, kDialogH, 32, 200, 200, 220, kDialogX, kDialogY));
+  const int16_t xs[] = {kDialogYesX, kDialogNoX};
+  for (int i = 0; i < 2; ++i) {
+    std::string name = i == 0 ? "YES" : "NO";
+    w.Add("N_" + name, solid(kDialogButtonW, kDialogButtonH, 24, 60, 60, uint8_t(120 + 60 * i), xs[i], kDialogButtonY));
+    w.Add("F_" + name, solid(kDialogButtonW, kDialogButtonH, 24, 60, 200, uint8_t(120 + 60 * i), xs[i], kDialogButtonY));
+  }
+  return w.Build();
+}
+
 std::vector<uint8_t> WinMenuSet() {
   tools::MbfWriter w;
   for (int i = 0; i < 8; ++i) {
@@ -140,6 +152,10 @@ bool WriteGame(const std::string& dir, const GameFiles& files) {
     if (files.sys_menu) data.Add("DATA", "SysMenu.mbf", SysMenuSet());
     if (files.win_menu) data.Add("DATA", "WinMenu.mbf", WinMenuSet());
     if (files.cursor) data.Add("DATA", "cursor.bal", CursorSprite());
+    if (files.dialogs) {
+      data.Add("DATA", "タイトルダイアログ.mbf", DialogSet());
+      data.Add("DATA", "終了ダイアログ.mbf", DialogSet());
+    }
     data.Add("DATA", "VscrBar.mbf", ScrollBarSet());
     if (files.config_menu) data.Add("DATA", "コンフィグ.mbf", ConfigSet(files.config_left_out, files.config_extra));
     ok = data.Write(dir + "/KESO_zizid.ARC") && ok;

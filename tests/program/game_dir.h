@@ -23,6 +23,7 @@ struct GameFiles {
   // Buttons the configuration screen's set leaves out, and further ones it adds.
   std::vector<std::string> config_left_out;
   std::vector<std::string> config_extra;
+  bool dialogs = true;  // "タイトルダイアログ.mbf" and "終了ダイアログ.mbf"
   // The scenario source, UTF-8 (u8 literals: plain literals are CP932 here); the default
   // shows one page in the framed window.
   std::string scenario;
@@ -40,7 +41,12 @@ bool WriteGame(const std::string& dir, const GameFiles& files = GameFiles());
 // buttons from (400, 420) to the right, each with its own colour.
 constexpr int32_t kSysMenuX = 300, kSysMenuY = 180, kSysMenuW = 200, kSysMenuH = 240;
 constexpr int32_t kBarX = 400, kBarY = 420, kBarStep = 48, kBarW = 40, kBarH = 20;
+// A dialog: a 400 x 170 base at (200, 215) and two 160 x 50 buttons on it, item 0 (yes) at
+// (220, 300) and item 1 (no) at (420, 300).
+constexpr int32_t kDialogX = 200, kDialogY = 215, kDialogW = 400, kDialogH = 170;
+constexpr int32_t kDialogYesX = 220, kDialogNoX = 420, kDialogButtonY = 300, kDialogButtonW = 160, kDialogButtonH = 50;
 std::vector<uint8_t> SysMenuSet();
+std::vector<uint8_t> DialogSet();
 std::vector<uint8_t> WinMenuSet();
 // The configuration screen: every button of its table (less those left out, plus the
 // extra ones), each a 30 x 16 picture with a normal and a checked look, in rows of ten from

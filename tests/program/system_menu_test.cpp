@@ -1,0 +1,310 @@
+// The system menu over the running game, the exit and title dialogs it leads to, and the
+// sub-screen: what each button does, the screen and the pause given back, and the menus
+// locked meanwhile.
+#include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "engine/presentation/image/dib_unit.h"
+#include "tests/program/shell_fixture.h"
+
+namespace shell_test {
+namespace {
+
+// A started game in mode 6, its first line being typed into the window of "イベント", the
+// bar shown.
+struct Game {
+  explicit Game(const GameFiles& files = GameFiles()) : f(files), form(f.Show()), p(*form.Player) { Frames(3); }
+
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      size_t waits = f.app.waits.size();
+      f.app.Idle();
+      if (f.app.waits.size() > waits) f.clock.Advance(f.app.waits.back());
+    }
+  }
+  // The pointer moved there and pressed, as the window delivers it.
+  void Click(int32_t x, int32_t y, platform::MouseButton button = platform::kMouseLeft) {
+    f.window.Events.OnMouseMove(0, x, y);
+    f.window.Events.OnMouseDown(button, platform::button_shift(button), x, y);
+    f.window.Events.OnMouseUp(button, 0, x, y);
+  }
+  void ClickSysItem(int32_t i) { Click(kSysMenuX + 100, kSysMenuY + 25 + 38 * i); }
+  void ClickBarButton(int32_t i) { Click(kBarX + kBarStep * i + kBarW / 2, kBarY + kBarH / 2); }
+  void ClickDialog(bool yes) { Click((yes ? kDialogYesX : kDialogNoX) + 20, kDialogButtonY + 20); }
+
+  // FNV-1a over the screen unit's pixels.
+  uint64_t ScreenSum() const {
+    const TDIBUnit& s = *form.Box->Screen;
+    uint64_t h = 14695981039346656037ull;
+    for (int32_t y = 0; y < s.Height; ++y) {
+      const uint8_t* row = s.GetRow(y);
+      for (int32_t i = 0; i < s.Width * s.BytesPerPixel; ++i) h = (h ^ row[i]) * 1099511628211ull;
+    }
+    return h;
+  }
+
+  ShellFixture f;
+  TMainForm& form;
+  TScnPlay& p;
+};
+
+// Button 7 of the bar opens the menu over the game, which pauses and loses its bar; a
+// right click cancels it and gives back exactly the pixels it covered, the pause and the
+// bar. The menu stays enabled, hidden.
+TEST(ShellSystemMenu, OpenedByTheBarAndCancelled) {
+  Game g;
+  g.f.window.Events.OnMouseMove(0, kBarX + kBarStep * 7 + 5, kBarY + 5);
+  uint64_t before = g.ScreenSum();
+  g.ClickBarButton(7);
+  TMenuMan& menu = *g.form.SysMenu;
+  ASSERT_TRUE(menu.Visible);
+  EXPECT_TRUE(menu.Enabled);
+  EXPECT_FALSE(menu.Locked);
+  EXPECT_TRUE(g.p.Paused);
+  EXPECT_FALSE(g.form.WinMenu->Enabled);
+  EXPECT_TRUE(g.p.RedrawRequest);
+  EXPECT_NE(g.ScreenSum(), before);
+  ASSERT_TRUE(menu.SaveUnder);
+  EXPECT_EQ(menu.SaveUnder->X, kSysMenuX);
+  EXPECT_EQ(menu.SaveUnder->Width, kSysMenuW);
+  // The menu's base is the picture under it with the art over it: the art's colour where
+  // it is opaque.
+  const uint8_t* base = TDIBBox::PixelAddress(g.form.SysMenuBase.get(), 1, 1);
+  EXPECT_EQ(base[0], 90);
+  EXPECT_EQ(base[2], 30);
+  // Frames go on under the menu; the pointer stays on the bar's button.
+  g.Frames(5);
+  g.f.window.Events.OnMouseDown(platform::kMouseRight, platform::kShiftRight, kBarX + kBarStep * 7 + 5, kBarY + 5);
+  EXPECT_FALSE(menu.Visible);
+  EXPECT_TRUE(menu.Enabled);
+  EXPECT_EQ(g.ScreenSum(), before);
+  EXPECT_FALSE(g.p.Paused);
+  EXPECT_TRUE(g.form.WinMenu->Enabled);
+  EXPECT_EQ(g.form.Mode, TMainForm::kModeGame);
+  // Hidden, it takes no press: the next one goes to the player.
+  g.p.ClickPending = false;
+  g.Click(kSysMenuX + 100, kSysMenuY + 25);
+  EXPECT_TRUE(g.p.ClickPending);
+}
+
+// Buttons 0 and 1 by mode and message window: in the game button 0 follows the window and
+// button 1 is on; in a scene replay both are off; elsewhere they stay as they were.
+TEST(ShellSystemMenu, SubScreenButtonsFollowTheWindow) {
+  struct Case {
+    int32_t mode;
+    bool window;
+    bool item0, item1;
+  } cases[] = {
+      {TMainForm::kModeGame, true, true, true},
+      {TMainForm::kModeGame, false, false, true},
+      {TMainForm::kModeSceneReplay, true, false, false},
+      {TMainForm::kModeTitle, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + (c.window ? " with the window" : " without the window"));
+    Game g;
+    TMenuMan& menu = *g.form.SysMenu;
+    menu.SetItemEnabled(0, true);
+    menu.SetItemEnabled(1, false);
+    g.form.Mode = c.mode;
+    g.p.WindowShown = c.window;
+    g.form.OpenSysMenu();
+    EXPECT_EQ(menu.Items[0]->Enabled, c.item0);
+    EXPECT_EQ(menu.Items[1]->Enabled, c.item1);
+  }
+}
+
+// Closing gives the pause back in two steps: in the game or a scene replay the player is
+// unpaused first (dropping a pending click) and shown the bar, then the pause from before
+// the menu comes back.
+TEST(ShellSystemMenu, CloseRestoresThePause) {
+  struct Case {
+    int32_t mode;
+    bool paused_before;
+    bool click_dropped, bar;
+  } cases[] = {
+      {TMainForm::kModeGame, false, true, true},
+      {TMainForm::kModeGame, true, true, true},
+      {TMainForm::kModeSceneReplay, true, true, true},
+      {TMainForm::kModeTitle, false, true, false},
+      {TMainForm::kModeTitle, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + (c.paused_before ? " paused" : ""));
+    Game g;
+    g.form.Mode = c.mode;
+    g.p.Paused = c.paused_before;
+    g.form.OpenSysMenu();
+    g.p.ClickPending = true;
+    g.form.CloseSysMenu(true);
+    EXPECT_EQ(g.p.Paused, c.paused_before);
+    EXPECT_EQ(g.p.ClickPending, !c.click_dropped);
+    EXPECT_EQ(g.form.WinMenu->Enabled, c.bar);
+    EXPECT_TRUE(g.form.SysMenu->Enabled);
+    // Closing a closed menu again changes nothing of the pause.
+    g.p.ClickPending = true;
+    g.form.CloseSysMenu(true);
+    EXPECT_EQ(g.p.Paused, c.paused_before);
+  }
+}
+
+// The exit dialog: its first button closes the program without asking again; the second
+// takes the dialog away, with the screen, the mode, the pause and the menus as they were.
+TEST(ShellSystemMenu, ExitDialog) {
+  for (bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "leave" : "stay");
+    Game g;
+    uint64_t before = g.ScreenSum();
+    g.form.OpenSysMenu();
+    g.ClickSysItem(4);
+    EXPECT_FALSE(g.form.SysMenu->Visible);
+    ASSERT_TRUE(g.form.DialogMenu);
+    EXPECT_EQ(g.form.Mode, TMainForm::kModeDialog);
+    EXPECT_EQ(g.form.DialogKind, TMainForm::kDialogExit);
+    EXPECT_TRUE(g.p.Paused);
+    EXPECT_TRUE(g.form.WinMenu->Locked);
+    EXPECT_TRUE(g.form.SysMenu->Locked);
+    EXPECT_NE(g.ScreenSum(), before);
+    g.Frames(3);
+    g.ClickDialog(yes);
+    if (yes) {
+      EXPECT_TRUE(g.f.window.Closed());
+      EXPECT_TRUE(g.f.app.terminated);
+      EXPECT_TRUE(g.f.boxes.shown.empty());
+      continue;
+    }
+    EXPECT_FALSE(g.form.DialogMenu);
+    EXPECT_EQ(g.form.Mode, TMainForm::kModeGame);
+    EXPECT_EQ(g.ScreenSum(), before);
+    EXPECT_FALSE(g.p.Paused);
+    EXPECT_FALSE(g.form.WinMenu->Locked);
+    EXPECT_FALSE(g.form.SysMenu->Locked);
+    EXPECT_FALSE(g.f.window.Closed());
+  }
+}
+
+// The title dialog: its first button starts "R_zizid" again without the opening movie; the
+// second goes back to the game.
+TEST(ShellSystemMenu, TitleDialog) {
+  Game g;
+  g.Frames(40);
+  g.form.OpenSysMenu();
+  g.ClickSysItem(3);
+  ASSERT_TRUE(g.form.DialogMenu);
+  EXPECT_EQ(g.form.DialogKind, TMainForm::kDialogTitle);
+  g.ClickDialog(false);
+  EXPECT_EQ(g.form.Mode, TMainForm::kModeGame);
+  EXPECT_EQ(g.p.WaitState, TScnPlay::kWaitClick);
+
+  g.form.OpenSysMenu();
+  g.ClickSysItem(3);
+  g.ClickDialog(true);
+  EXPECT_FALSE(g.form.DialogMenu);
+  EXPECT_EQ(g.form.Mode, TMainForm::kModeTitle);
+  EXPECT_EQ(g.form.SubMode, 2);
+  EXPECT_FALSE(g.p.Paused);
+  g.Frames(1);
+  EXPECT_EQ(g.form.Mode, TMainForm::kModeGame);
+  EXPECT_TRUE(g.p.Running);
+  EXPECT_EQ(g.p.WaitState, TScnPlay::kWaitTyping);
+}
+
+// Closing a dialog by the mode it was opened from: the title idles, the configuration
+// screen is drawn again, other modes start their steps over.
+TEST(ShellSystemMenu, DialogReturnModes) {
+  struct Case {
+    int32_t mode;
+    int32_t sub_after;
+    bool locked_after;
+  } cases[] = {
+      {TMainForm::kModeGame, 7, false},
+      {TMainForm::kModeTitle, 3, true},
+      {TMainForm::kModeSceneReplay, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Game g;
+    g.form.SubMode = 7;
+    g.form.Mode = c.mode;
+    g.form.WinMenu->SetLocked(true);
+    g.form.DialogKind = TMainForm::kDialogExit;
+    g.form.OpenDialog(TMainForm::kExitDialog, false);
+    g.form.CloseDialog();
+    EXPECT_EQ(g.form.Mode, c.mode);
+    EXPECT_EQ(g.form.SubMode, c.sub_after);
+    EXPECT_EQ(g.form.WinMenu->Locked, c.locked_after);
+  }
+  Game g;
+  g.form.ConfigMenu.reset(g.p.LoadMenu("data\\WinMenu.mbf"));
+  g.form.Mode = TMainForm::kModeConfig;
+  g.form.OpenDialog(TMainForm::kTitleDialog, false);
+  TDIBBox::PixelAddress(g.form.Box->Screen, kBarX + 1, kBarY + 1)[1] = 7;
+  g.p.RedrawRequest = false;
+  g.form.CloseDialog();
+  EXPECT_EQ(g.form.Mode, TMainForm::kModeConfig);
+  EXPECT_EQ(TDIBBox::PixelAddress(g.form.Box->Screen, kBarX + 1, kBarY + 1)[1], 100);
+  EXPECT_TRUE(g.p.RedrawRequest);
+}
+
+// A dialog whose image set is missing closes at once as its own close would: the game
+// goes on with its screen, pause and menus.
+TEST(ShellSystemMenu, MissingDialogClosesAtOnce) {
+  GameFiles files;
+  files.dialogs = false;
+  Game g(files);
+  uint64_t before = g.ScreenSum();
+  g.form.OpenSysMenu();
+  g.ClickSysItem(4);
+  EXPECT_FALSE(g.form.DialogMenu);
+  EXPECT_EQ(g.form.Mode, TMainForm::kModeGame);
+  EXPECT_EQ(g.ScreenSum(), before);
+  EXPECT_FALSE(g.p.Paused);
+  EXPECT_FALSE(g.form.WinMenu->Locked);
+  EXPECT_FALSE(g.form.SysMenu->Locked);
+  // The next click reaches the game again.
+  g.ClickBarButton(7);
+  EXPECT_TRUE(g.form.SysMenu->Visible);
+}
+
+// Buttons 0 and 1 freeze the game in the sub-screen: the picture as it was, the player
+// paused, both menus locked; only the window's own controls still act.
+TEST(ShellSystemMenu, SubScreen) {
+  for (int32_t item : {0, 1}) {
+    SCOPED_TRACE(item);
+    Game g;
+    uint64_t before = g.ScreenSum();
+    g.form.OpenSysMenu();
+    g.ClickSysItem(item);
+    EXPECT_EQ(g.form.Mode, TMainForm::kModeSubScreen);
+    EXPECT_EQ(g.form.ReturnMode, TMainForm::kModeGame);
+    EXPECT_TRUE(g.p.Paused);
+    EXPECT_TRUE(g.form.WinMenu->Locked);
+    EXPECT_TRUE(g.form.SysMenu->Locked);
+    g.Frames(10);
+    g.ClickBarButton(7);
+    EXPECT_FALSE(g.form.SysMenu->Visible);
+    EXPECT_EQ(g.form.Mode, TMainForm::kModeSubScreen);
+    // The line being typed was drawn whole before the picture was kept.
+    EXPECT_NE(g.ScreenSum(), before);
+    EXPECT_EQ(g.p.WaitState, TScnPlay::kWaitClick);
+  }
+}
+
+// Two openings in a row, each keeping the screen under the menu, leave nothing behind.
+TEST(ShellSystemMenu, TwoOpeningsLeaveNoLeak) {
+  Game g;
+  g.form.OpenSysMenu();
+  g.form.OpenSysMenu();
+  g.form.CloseSysMenu(true);
+  g.form.OpenSysMenu();
+  g.form.CloseSysMenu(true);
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
+
+}  // namespace
+}  // namespace shell_test
