@@ -3,31 +3,14 @@
 // player; Alt+Enter; and the held Ctrl key's repeat on the corner page wait.
 #include <gtest/gtest.h>
 
-#include "platform/file.h"
-#include "tests/program/shell_fixture.h"
+#include "tests/program/running_game.h"
 
 namespace shell_test {
 namespace {
 
 using platform::MouseButton;
 
-// A started game in mode 6, its first line being typed into the window of "イベント", the
-// bar shown.
-struct Game {
-  explicit Game(const GameFiles& files = GameFiles()) : f(files), form(f.Show()), p(*form.Player) { Frames(3); }
-
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      size_t waits = f.app.waits.size();
-      f.app.Idle();
-      if (f.app.waits.size() > waits) f.clock.Advance(f.app.waits.back());
-    }
-  }
-
-  ShellFixture f;
-  TMainForm& form;
-  TScnPlay& p;
-};
+using Game = RunningGame;
 
 // Points on the menus: A lies on system menu item 3, on the dialog's first button and on
 // the test's configuration menu (a copy of the system menu); B on the bar's first button.
@@ -47,11 +30,17 @@ struct Receivers {
   void record(TMenuMan& menu, const char* name) {
     menu.OnSelect = [this, name](void*, int32_t) { got += got.empty() ? name : std::string(" ") + name; };
   }
-  void Dialog() {
-    g.form.DialogKind = TMainForm::kDialogExit;
-    g.form.OpenDialog(TMainForm::kExitDialog, false);
-    ASSERT_TRUE(g.form.DialogMenu);
-    record(*g.form.DialogMenu, "dialog");
+  // The system menu and the exit dialog opened as asked, then the mode and the window.
+  void Arrange(int32_t mode, bool dialog, bool sys_open, bool window) {
+    if (sys_open) g.form.OpenSysMenu();
+    if (dialog) {
+      g.form.DialogKind = TMainForm::kDialogExit;
+      g.form.OpenDialog(TMainForm::kExitDialog, false);
+      ASSERT_TRUE(g.form.DialogMenu);
+      record(*g.form.DialogMenu, "dialog");
+    }
+    g.form.Mode = mode;
+    g.p.WindowShown = window;
   }
   // Focus on every menu that takes the pointer now.
   void Ready() {
@@ -114,12 +103,9 @@ TEST(ShellInput, PressRouting) {
     SCOPED_TRACE(c.name);
     Game g;
     Receivers r(g);
-    if (c.sys_open) g.form.OpenSysMenu();
-    if (c.dialog) r.Dialog();
-    g.form.Mode = c.mode;
+    r.Arrange(c.mode, c.dialog, c.sys_open, c.window);
     g.form.SubMode = c.sub;
     g.form.WinMenu->Enabled = c.bar;
-    g.p.WindowShown = c.window;
     r.Ready();
     g.form.InFrameStep = c.in_frame;
     g.form.FormMouseDown(&g.form, c.button, platform::button_shift(c.button), 400, 300);
@@ -187,11 +173,8 @@ TEST(ShellInput, MoveRouting) {
     SCOPED_TRACE(c.name);
     Game g;
     Receivers r(g);
-    if (c.sys_open) g.form.OpenSysMenu();
-    if (c.dialog) r.Dialog();
-    g.form.Mode = c.mode;
+    r.Arrange(c.mode, c.dialog, c.sys_open, c.window);
     g.p.HistoryOpen = c.history;
-    g.p.WindowShown = c.window;
     g.form.WinMenu->Enabled = true;
     r.Ready();
     for (TMenuMan* m : {g.form.ConfigMenu.get(), g.form.SysMenu.get(), g.form.WinMenu.get(), g.form.DialogMenu.get()})
