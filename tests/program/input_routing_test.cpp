@@ -3,6 +3,7 @@
 // player; Alt+Enter; and the held Ctrl key's repeat on the corner page wait.
 #include <gtest/gtest.h>
 
+#include "platform/file.h"
 #include "tests/program/running_game.h"
 
 namespace shell_test {
@@ -147,6 +148,36 @@ TEST(ShellInput, PressesOfTheStaffRollAndBeforeTheWindow) {
   r.Ready();
   g.form.FormMouseDown(&g.form, platform::kMouseLeft, platform::kShiftLeft, kBX, kBY);
   EXPECT_EQ(r.Got(), "");
+}
+
+// During the opening movie Alt+Enter does nothing, a left press goes on as at any time, and
+// a right press ends the movie and nothing else, also during a frame.
+TEST(ShellInput, TheOpeningMovie) {
+  ShellFixture f;
+  ASSERT_TRUE(platform::write_whole_file(f.game.File("relumo_op.mpg"), "movie", 5));
+  f.movies.script = std::vector<platform::SampleUpdate>(100, platform::SampleUpdate::NewFrame);
+  TMainForm& form = f.Show();
+  f.Frames(2);
+  ASSERT_TRUE(form.Box->MoviePlaying);
+  ASSERT_EQ(form.SubMode, 1);
+  uint32_t before = f.clock.NowMs();
+  f.window.PressKey(platform::kKeyReturn, platform::kShiftAlt);
+  EXPECT_FALSE(form.FullScreen);
+  EXPECT_FALSE(f.window.fullscreen);
+  EXPECT_EQ(f.clock.NowMs(), before);
+
+  form.FormMouseDown(&form, platform::kMouseLeft, platform::kShiftLeft, 400, 300);
+  EXPECT_TRUE(form.Box->MoviePlaying);
+  EXPECT_TRUE(form.Player->ClickPending);
+  form.Player->ClickPending = false;
+  form.InFrameStep = true;
+  form.FormMouseDown(&form, platform::kMouseRight, platform::kShiftRight, 400, 300);
+  form.InFrameStep = false;
+  EXPECT_FALSE(form.Box->MoviePlaying);
+  EXPECT_FALSE(form.Player->ClickPending);
+  EXPECT_EQ(f.movies.live_streams, 0);
+  f.Frames(1);
+  EXPECT_EQ(form.SubMode, 2);
 }
 
 // Who receives a move. Nobody but the first takes it, and a menu that changed asks for a

@@ -12,14 +12,7 @@ namespace shell_test {
 struct RunningGame {
   explicit RunningGame(const GameFiles& files = GameFiles()) : f(files), form(f.Show()), p(*form.Player) { Frames(3); }
 
-  // Idle events of the loop; each one's wait passes on the clock.
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      size_t waits = f.app.waits.size();
-      f.app.Idle();
-      if (f.app.waits.size() > waits) f.clock.Advance(f.app.waits.back());
-    }
-  }
+  void Frames(int n) { f.Frames(n); }
   // The pointer moved there, pressed and released.
   void Click(int32_t x, int32_t y, platform::MouseButton button = platform::kMouseLeft) {
     f.window.Events.OnMouseMove(0, x, y);

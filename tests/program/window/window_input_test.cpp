@@ -150,6 +150,7 @@ TEST(ShellWindowInput, AltEnterSwitchesFullScreen) {
   Geometry back = WaitGeometry(s.X(), s.W(), [](const Geometry& g) { return g.width == 800 && g.height == 600; });
   EXPECT_EQ(back.width, 800);
   EXPECT_EQ(back.height, 600) << s.Error();
+  EXPECT_EQ(back.x, (1280 - 800) / 2);
   EXPECT_TRUE(s.Run().Game().Running());
 }
 
