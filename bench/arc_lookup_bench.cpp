@@ -1,7 +1,6 @@
 // Archive lookups: the linear scan of a folder table and a file list, as the scenario
-// player does for every picture and sound.
-#include <benchmark/benchmark.h>
-
+// player does for every picture and sound; medians of the repetitions.
+#include "bench/bench_report.h"
 #include "engine/presentation/archive/arc_load.h"
 #include "tools/formats/arc_writer.h"
 
@@ -18,4 +17,10 @@ static void BM_ArcLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_ArcLookup)->Arg(100)->Arg(2000);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  bench::Initialize(&argc, argv);
+  bench::MedianReporter r;
+  benchmark::RunSpecifiedBenchmarks(&r);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,13 +1,13 @@
 // One movie frame at 800 x 600 as a share of the 33 ms game frame: the stream's Update
 // (decode and conversion to B, G, R), the compositor's whole step (Update and the copy to
-// the window's target), and that copy alone.
-#include <benchmark/benchmark.h>
-
+// the window's target), and that copy alone; medians of the repetitions.
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <string>
 
+#include "bench/bench_report.h"
 #include "engine/presentation/compositor/dib_box.h"
 #include "platform/clock.h"
 #include "platform/movie_audio.h"
@@ -162,4 +162,14 @@ BENCHMARK(BM_MovieBlitToWindow)->Args({800, 600})->Args({640, 480})->Unit(benchm
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  bench::Initialize(&argc, argv);
+  bench::MedianReporter r;
+  benchmark::RunSpecifiedBenchmarks(&r);
+  std::printf("\nshare of the 33 ms frame (medians of the repetitions)\n");
+  for (const char* name : {"BM_MovieUpdate800x600", "BM_UpdateMovie800x600", "BM_MovieBlitToWindow/800/600",
+                           "BM_MovieBlitToWindow/640/480"})
+    if (r.Has(name)) bench::PrintFigure(name, r.Counter(name, "pct_of_33ms_frame"), "%");
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,8 +1,8 @@
 // Streaming one minute of Ogg Vorbis music through a sound channel (stream thread, refills
 // of the two-second buffer, the decoder confined to its byte range), against libvorbisfile
 // decoding the same stream alone. The channel plays on the fake device, which moves its
-// cursor without recording; both figures are CPU time of the whole process.
-#include <benchmark/benchmark.h>
+// cursor without recording; both figures are CPU time of the whole process, medians of at
+// least five repetitions. Goal: the channel at most 1.2 times the bare decode.
 #include <fcntl.h>
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "sound/testing/fake_audio_device.h"
 #include "sound/sound_channel.h"
 #include "sound/sound_context.h"
@@ -120,31 +121,19 @@ void BM_ChannelStream(benchmark::State& state) {
 }
 BENCHMARK(BM_ChannelStream)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// Prints the channel's cost as a multiple of the bare decode, measured in this run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto bare = cpu_.find("BM_BareDecode/process_time");
-    auto chan = cpu_.find("BM_ChannelStream/process_time");
-    if (bare != cpu_.end() && chan != cpu_.end() && bare->second > 0)
-      std::printf("channel streaming / bare decode: %.3fx (target: at most 1.2x)\n", chan->second / bare->second);
-  }
-
- private:
-  std::map<std::string, double> cpu_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  bench::Initialize(&argc, argv);
+  bench::MedianReporter r;
+  benchmark::RunSpecifiedBenchmarks(&r);
+  const double bare = r.Cpu("BM_BareDecode"), channel = r.Cpu("BM_ChannelStream");
+  std::printf("\nmedians of the repetitions (process CPU time)\n");
+  if (bare > 0 && channel > 0) {
+    bench::PrintFigure("bare decode of one minute", bare, " ms");
+    bench::PrintFigure("channel streaming one minute", channel, " ms");
+    bench::PrintGoal("channel streaming / bare decode", channel / bare, "x", true, 1.2);
+  }
   benchmark::Shutdown();
   return 0;
 }

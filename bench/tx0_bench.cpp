@@ -1,8 +1,10 @@
-// Picture decoding throughput, in output bytes per second, for one 800 x 600 24-bit
-// background: a "BC" record loaded whole (TX0 decode and the left-delta filter), the same
-// pixels through LZ4's safe decoder and zlib's inflate, and the picture as a JPEG. Prints
-// TX0's ratio to LZ4 and to zlib at the end.
-#include <benchmark/benchmark.h>
+// Picture decoding throughput, in output bytes per second, of 800 x 600 24-bit backgrounds
+// of four kinds (flat colour, painted, photo-like, noise): the TX0 stream decoded alone, a
+// "BC" record loaded whole (the read, TX0 decode and the left-delta filter), and the same
+// pixels through LZ4's safe decoder and zlib's inflate, each beside both anchors in the same
+// run; the painted picture also as a JPEG. Goals (flat and painted pictures): the whole load
+// at least 0.5 times LZ4's speed and 3 times zlib's. The photo-like and noisy pictures are
+// reported beside them: the test encoder's TX0 barely compresses noise.
 #include <lz4.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,11 +13,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "engine/presentation/image/dib_unit.h"
 #include "engine/presentation/image/tx0.h"
 #include "platform/file.h"
@@ -27,17 +29,18 @@ namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
 
+uint8_t clamp_byte(double v) { return uint8_t(std::lround(std::fmin(255.0, std::fmax(0.0, v)))); }
+
 // A painted background: a smooth sky with soft clouds and a sun, flat-shaded buildings with
 // outlines, lit windows and a faint wall texture, and a ground of gradients with grass-like
 // grain and a rougher path.
-tools::BitmapWriter make_background() {
+tools::BitmapWriter painted() {
   tools::BitmapWriter w(kWidth, kHeight, 24);
   std::mt19937 rng(1234);
   auto grain = [&](int amplitude) { return double(int(rng() % (2 * amplitude + 1)) - amplitude); };
   auto put = [&](int x, int y, double r, double g, double b, int amplitude) {
-    auto clamp = [](double v) { return uint8_t(std::lround(std::fmin(255.0, std::fmax(0.0, v)))); };
     if (amplitude > 0) r += grain(amplitude), g += grain(amplitude), b += grain(amplitude);
-    w.SetPixel(x, y, {clamp(b), clamp(g), clamp(r)});
+    w.SetPixel(x, y, {clamp_byte(b), clamp_byte(g), clamp_byte(r)});
   };
   const double clouds[][3] = {{150, 70, 60}, {260, 90, 45}, {420, 50, 70}, {700, 200, 50}};
   for (int y = 0; y < kHeight; ++y) {
@@ -78,29 +81,57 @@ tools::BitmapWriter make_background() {
   return w;
 }
 
+// Flat colour: a few large areas of one colour each, as title cards and plain screens are.
+tools::BitmapWriter flat() {
+  tools::BitmapWriter w(kWidth, kHeight, 24);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const bool band = y > 250 && y < 350;
+      const bool box = x > 500 && x < 700 && y > 80 && y < 200;
+      w.SetPixel(x, y, band ? std::initializer_list<uint8_t>{250, 250, 250}
+                            : box ? std::initializer_list<uint8_t>{40, 40, 200} : std::initializer_list<uint8_t>{30, 20, 10});
+    }
+  return w;
+}
+
+// Photo-like: smooth shapes of light under sensor-like grain in every channel.
+tools::BitmapWriter photo() {
+  tools::BitmapWriter w(kWidth, kHeight, 24);
+  std::mt19937 rng(77);
+  std::normal_distribution<double> grain(0, 1.5);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const double light = 0.5 + 0.25 * std::sin(x / 61.0 + y / 97.0) + 0.2 * std::cos(std::hypot(x - 300, y - 260) / 45.0);
+      const double r = 230 * light + 20 * std::sin(y / 13.0), g = 200 * light + 15 * std::cos(x / 17.0), b = 170 * light;
+      w.SetPixel(x, y, {clamp_byte(b + grain(rng)), clamp_byte(g + grain(rng)), clamp_byte(r + grain(rng))});
+    }
+  return w;
+}
+
+tools::BitmapWriter noise() {
+  tools::BitmapWriter w(kWidth, kHeight, 24);
+  std::mt19937 rng(5);
+  for (uint8_t& b : w.Pixels()) b = uint8_t(rng());
+  return w;
+}
+
 int memory_file(const std::vector<uint8_t>& bytes) {
   int fd = ::memfd_create("picture", 0);
   if (fd < 0 || platform::file_write(fd, bytes.data(), bytes.size()) != int64_t(bytes.size())) std::abort();
   return fd;
 }
 
-struct Fixture {
+struct Picture {
+  const char* name;
+  bool goal;  // the goals hold for this kind
   std::vector<uint8_t> pixels;  // storage order, Stride x Height
   std::vector<uint8_t> bc, jpeg, tx0, lz4, zlib;
   int bc_fd = -1, jpeg_fd = -1;
 
-  Fixture() {
-    tools::BitmapWriter w = make_background();
+  Picture(const char* n, bool g, tools::BitmapWriter w, bool with_jpeg) : name(n), goal(g) {
     pixels = w.Pixels();
     bc = w.BuildBC();
     tx0.assign(bc.begin() + platform::rd_u32(&bc[tools::BitmapWriter::kOffBits]), bc.end());
-    std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x)
-        for (int c = 0; c < 3; ++c)
-          rgb[(size_t(y) * kWidth + x) * 3 + c] = pixels[size_t(kHeight - 1 - y) * w.Stride() + x * 3 + 2 - c];
-    jpeg = tools::EncodeJpeg(rgb.data(), kWidth, kHeight, {90, false, tools::JpegOptions::kColour});
-
     lz4.resize(size_t(LZ4_compressBound(int(pixels.size()))));
     lz4.resize(size_t(LZ4_compress_default(reinterpret_cast<const char*>(pixels.data()),
                                            reinterpret_cast<char*>(lz4.data()), int(pixels.size()), int(lz4.size()))));
@@ -109,112 +140,126 @@ struct Fixture {
     compress2(zlib.data(), &zsize, pixels.data(), uLong(pixels.size()), Z_DEFAULT_COMPRESSION);
     zlib.resize(zsize);
     bc_fd = memory_file(bc);
-    jpeg_fd = memory_file(jpeg);
-    std::printf("picture %d x %d, %zu pixel bytes: TX0 %zu, LZ4 %zu, zlib %zu, JPEG %zu bytes\n", kWidth, kHeight,
-                pixels.size(), tx0.size(), lz4.size(), zlib.size(), jpeg.size());
+    if (with_jpeg) {
+      std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+          for (int c = 0; c < 3; ++c)
+            rgb[(size_t(y) * kWidth + x) * 3 + c] = pixels[size_t(kHeight - 1 - y) * w.Stride() + x * 3 + 2 - c];
+      jpeg = tools::EncodeJpeg(rgb.data(), kWidth, kHeight, {90, false, tools::JpegOptions::kColour});
+      jpeg_fd = memory_file(jpeg);
+    }
   }
 };
 
-const Fixture& fixture() {
-  static Fixture f;
-  return f;
+std::vector<Picture>& pictures() {
+  static std::vector<Picture> all = [] {
+    std::vector<Picture> p;
+    p.emplace_back("flat", true, flat(), false);
+    p.emplace_back("painted", true, painted(), true);
+    p.emplace_back("photo-like", false, photo(), false);
+    p.emplace_back("noise", false, noise(), false);
+    return p;
+  }();
+  return all;
 }
 
-void BM_TX0_LoadImage(benchmark::State& state) {
-  const Fixture& f = fixture();
+void BM_TX0_LoadImage(benchmark::State& state, const Picture* p) {
   TDIBUnit unit;
-  int fd = f.bc_fd;
+  int fd = p->bc_fd;
   for (auto _ : state) {
     platform::file_seek(fd, 0, SEEK_SET);
     unit.LoadFromHandle(fd);
     benchmark::DoNotOptimize(unit.Pixels);
   }
-  if (unit.Pixels == nullptr || std::memcmp(unit.Pixels, f.pixels.data(), f.pixels.size()) != 0)
+  if (unit.Pixels == nullptr || std::memcmp(unit.Pixels, p->pixels.data(), p->pixels.size()) != 0)
     state.SkipWithError("BC record did not load its pixels");
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.pixels.size()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p->pixels.size()));
 }
-BENCHMARK(BM_TX0_LoadImage);
 
-void BM_TX0_DecodeOnly(benchmark::State& state) {
-  const Fixture& f = fixture();
-  std::vector<uint8_t> out(f.pixels.size() + 1024);
+void BM_TX0_DecodeOnly(benchmark::State& state, const Picture* p) {
+  std::vector<uint8_t> out(p->pixels.size() + 1024);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(DecodeTX0(f.tx0.data(), f.tx0.size(), out.data(), out.size()));
+    benchmark::DoNotOptimize(DecodeTX0(p->tx0.data(), p->tx0.size(), out.data(), out.size()));
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.pixels.size()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p->pixels.size()));
 }
-BENCHMARK(BM_TX0_DecodeOnly);
 
-void BM_LZ4_DecompressSafe(benchmark::State& state) {
-  const Fixture& f = fixture();
-  std::vector<uint8_t> out(f.pixels.size());
+void BM_LZ4_DecompressSafe(benchmark::State& state, const Picture* p) {
+  std::vector<uint8_t> out(p->pixels.size());
   for (auto _ : state) {
-    const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(f.lz4.data()), reinterpret_cast<char*>(out.data()),
-                                      int(f.lz4.size()), int(out.size()));
+    const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(p->lz4.data()), reinterpret_cast<char*>(out.data()),
+                                      int(p->lz4.size()), int(out.size()));
     benchmark::DoNotOptimize(n);
     benchmark::ClobberMemory();
   }
-  if (out != f.pixels) state.SkipWithError("LZ4 round trip differs");
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.pixels.size()));
+  if (out != p->pixels) state.SkipWithError("LZ4 round trip differs");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p->pixels.size()));
 }
-BENCHMARK(BM_LZ4_DecompressSafe);
 
-void BM_Zlib_Inflate(benchmark::State& state) {
-  const Fixture& f = fixture();
-  std::vector<uint8_t> out(f.pixels.size());
+void BM_Zlib_Inflate(benchmark::State& state, const Picture* p) {
+  std::vector<uint8_t> out(p->pixels.size());
   for (auto _ : state) {
     uLongf n = uLongf(out.size());
-    benchmark::DoNotOptimize(uncompress(out.data(), &n, f.zlib.data(), uLong(f.zlib.size())));
+    benchmark::DoNotOptimize(uncompress(out.data(), &n, p->zlib.data(), uLong(p->zlib.size())));
     benchmark::ClobberMemory();
   }
-  if (out != f.pixels) state.SkipWithError("zlib round trip differs");
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.pixels.size()));
+  if (out != p->pixels) state.SkipWithError("zlib round trip differs");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p->pixels.size()));
 }
-BENCHMARK(BM_Zlib_Inflate);
 
-void BM_JPEG_LoadImage(benchmark::State& state) {
-  const Fixture& f = fixture();
+void BM_JPEG_LoadImage(benchmark::State& state, const Picture* p) {
   TDIBUnit unit;
-  int fd = f.jpeg_fd;
+  int fd = p->jpeg_fd;
   for (auto _ : state) {
     platform::file_seek(fd, 0, SEEK_SET);
-    unit.LoadFromHandleSized(fd, uint32_t(f.jpeg.size()));
+    unit.LoadFromHandleSized(fd, uint32_t(p->jpeg.size()));
     benchmark::DoNotOptimize(unit.Pixels);
   }
   if (unit.Width != kWidth || unit.Height != kHeight) state.SkipWithError("JPEG did not load");
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.pixels.size()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p->pixels.size()));
 }
-BENCHMARK(BM_JPEG_LoadImage);
 
-// Keeps each benchmark's throughput for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> rate;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      // With repetitions, the median stands for the benchmark.
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
-      auto it = r.counters.find("bytes_per_second");
-      if (it != r.counters.end() && !r.error_occurred) rate[r.run_name.function_name] = it->second.value;
-    }
-  }
-};
+std::string name_of(const char* what, const Picture& p) { return std::string(what) + "/" + p.name; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  fixture();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double tx0 = reporter.rate["BM_TX0_LoadImage"];
-  const double lz4 = reporter.rate["BM_LZ4_DecompressSafe"];
-  const double zlib = reporter.rate["BM_Zlib_Inflate"];
-  if (tx0 > 0 && lz4 > 0 && zlib > 0) {
-    std::printf("TX0 LoadImage / LZ4 safe decode: %.2f (target >= 0.50)\n", tx0 / lz4);
-    std::printf("TX0 LoadImage / zlib inflate:    %.2f (target >= 3.00)\n", tx0 / zlib);
+  bench::Initialize(&argc, argv);
+  for (const Picture& p : pictures()) {
+    benchmark::RegisterBenchmark(name_of("BM_TX0_DecodeOnly", p).c_str(), BM_TX0_DecodeOnly, &p);
+    benchmark::RegisterBenchmark(name_of("BM_TX0_LoadImage", p).c_str(), BM_TX0_LoadImage, &p);
+    benchmark::RegisterBenchmark(name_of("BM_LZ4_DecompressSafe", p).c_str(), BM_LZ4_DecompressSafe, &p);
+    benchmark::RegisterBenchmark(name_of("BM_Zlib_Inflate", p).c_str(), BM_Zlib_Inflate, &p);
+    if (p.jpeg_fd >= 0) benchmark::RegisterBenchmark(name_of("BM_JPEG_LoadImage", p).c_str(), BM_JPEG_LoadImage, &p);
+  }
+  bench::MedianReporter r;
+  benchmark::RunSpecifiedBenchmarks(&r);
+
+  std::printf("\nmedians of the repetitions; sizes in %% of the %zu pixel bytes\n", pictures()[0].pixels.size());
+  for (const Picture& p : pictures()) {
+    const double raw = double(p.pixels.size());
+    std::printf("%s: TX0 %.1f%%, LZ4 %.1f%%, zlib %.1f%%", p.name, 100 * p.tx0.size() / raw, 100 * p.lz4.size() / raw,
+                100 * p.zlib.size() / raw);
+    if (!p.jpeg.empty()) std::printf(", JPEG %.1f%%", 100 * p.jpeg.size() / raw);
+    std::printf("\n");
+    // Equal bytes out: the ratio of speeds is the inverse ratio of times.
+    const double decode = r.Real(name_of("BM_TX0_DecodeOnly", p)), load = r.Real(name_of("BM_TX0_LoadImage", p));
+    const double lz4 = r.Real(name_of("BM_LZ4_DecompressSafe", p)), zlib = r.Real(name_of("BM_Zlib_Inflate", p));
+    if (decode <= 0 || load <= 0 || lz4 <= 0 || zlib <= 0) continue;
+    bench::PrintFigure(std::string("  TX0 decode alone, ") + p.name, raw / decode * 1e9 / (1 << 20), " MB/s");
+    bench::PrintFigure(std::string("  TX0 whole load, ") + p.name, raw / load * 1e9 / (1 << 20), " MB/s");
+    auto line = [&](const std::string& what, double ratio, double goal) {
+      if (p.goal && goal > 0)
+        bench::PrintGoal("  " + what, ratio, "x", false, goal);
+      else
+        bench::PrintFigure("  " + what, ratio, "x");
+    };
+    line("TX0 decode alone / LZ4 safe decode", lz4 / decode, 0);
+    line("TX0 decode alone / zlib inflate", zlib / decode, 0);
+    line("TX0 whole load / LZ4 safe decode", lz4 / load, 0.5);
+    line("TX0 whole load / zlib inflate", zlib / load, 3.0);
   }
   benchmark::Shutdown();
   return 0;
