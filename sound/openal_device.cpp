@@ -17,7 +17,10 @@ namespace sonaru {
 
 namespace {
 
+// The pump serves each buffer when its next event is due (a half played out, a position
+// passed, the end), waiting no less than the shortest and no more than the longest period.
 constexpr int kPumpPeriodMs = 5;
+constexpr int kLongestPumpWaitMs = 250;
 
 // Makes the library's context current on this thread for the scope of one device call.
 class ContextScope {
@@ -54,6 +57,7 @@ class OpenAlDeviceImpl final : public OpenAlDevice {
   SoundClock& Clock() override { return *clock_; }
   void Render(int16_t* out, int frames) override;
   void Pump() override;
+  int PumpWaitMs() override;
 
  private:
   class Buffer_;
@@ -66,6 +70,8 @@ class OpenAlDeviceImpl final : public OpenAlDevice {
   // With the device's mutex held: the pump waits to be woken while no buffer needs serving,
   // and the mixer pauses while nothing that can be heard plays.
   void Settle();
+  // With the device's mutex held: how long the pump may wait before a buffer needs serving.
+  int NextServeMs();
   void Close();
 
   Options options_;
@@ -82,6 +88,9 @@ class OpenAlDeviceImpl final : public OpenAlDevice {
   // Nothing plays: the pump waits to be woken and the mixer is paused, so a silent library
   // costs no wake-ups.
   bool idle_ = false;
+  // A buffer started or changed its positions while the pump waits: it works out its wait
+  // again.
+  bool rewait_ = false;
   bool mixer_paused_ = false;
   bool can_pause_ = false;
 };
@@ -269,7 +278,32 @@ class OpenAlDeviceImpl::Buffer_ : public AudioBuffer {
   int SetNotificationPositions(const std::vector<PositionNotify>& positions) override {
     std::lock_guard<std::mutex> lk(device_.mutex_);
     positions_ = positions;
+    if (playing_) device_.Wake(false);
     return kDeviceOk;
+  }
+
+  // Called by the pump with the device's mutex held and the context current: the time
+  // until this buffer needs serving, -1 for none.
+  int MsToNextEvent() {
+    if (!NeedsPump()) return -1;
+    const int bytes_per_second = int(Format().rate) * std::max<int>(1, Format().block_align);
+    ALint offset = 0;
+    alGetSourcei(source_, AL_BYTE_OFFSET, &offset);
+    int next;
+    if (mode_ == Mode::kHalves) {
+      ALint processed = 0;
+      alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
+      // A dry source waits for its refill, which starts it again.
+      if (processed > 0 || SourceState() != AL_PLAYING) return processed > 0 ? 0 : -1;
+      next = Half();  // the offset counts from the head of the queue: the playing half
+    } else {
+      if (SourceState() == AL_STOPPED) return 0;
+      next = Bytes();
+      for (const PositionNotify& p : positions_)
+        if (p.offset != kOffsetStop && p.offset > last_offset_) next = std::min(next, p.offset);
+    }
+    const int remaining = next - int(offset);
+    return remaining <= 0 ? 0 : int(int64_t(remaining) * 1000 / bytes_per_second) + 1;
   }
 
   // Called by the pump with the device's mutex held and the context current.
@@ -451,19 +485,32 @@ std::unique_ptr<AudioBuffer> OpenAlDeviceImpl::CreateBuffer(const PcmFormat& for
 }
 
 void OpenAlDeviceImpl::PumpLoop() {
+  int wait_ms = kPumpPeriodMs;
   for (;;) {
     {
       std::unique_lock<std::mutex> lk(pump_mutex_);
       if (idle_)
         pump_cv_.wait(lk, [&] { return quit_ || !idle_; });
       else
-        pump_cv_.wait_for(lk, std::chrono::milliseconds(kPumpPeriodMs), [&] { return quit_; });
+        pump_cv_.wait_for(lk, std::chrono::milliseconds(wait_ms), [&] { return quit_ || rewait_; });
+      rewait_ = false;
       if (quit_) return;
     }
     std::lock_guard<std::mutex> lk(mutex_);
     PumpLocked();
     Settle();
+    wait_ms = NextServeMs();
   }
+}
+
+int OpenAlDeviceImpl::NextServeMs() {
+  ContextScope scope(context_);
+  int wait = kLongestPumpWaitMs;
+  for (Buffer_* b : live_) {
+    const int ms = b->MsToNextEvent();
+    if (ms >= 0) wait = std::min(wait, ms);
+  }
+  return std::max(wait, kPumpPeriodMs);
 }
 
 void OpenAlDeviceImpl::Wake(bool audible) {
@@ -473,8 +520,8 @@ void OpenAlDeviceImpl::Wake(bool audible) {
   }
   {
     std::lock_guard<std::mutex> plk(pump_mutex_);
-    if (!idle_) return;
     idle_ = false;
+    rewait_ = true;
   }
   pump_cv_.notify_all();
 }
@@ -502,6 +549,11 @@ void OpenAlDeviceImpl::Render(int16_t* out, int frames) {
   std::lock_guard<std::mutex> lk(mutex_);
   if (!device_) return;
   alcRenderSamplesSOFT(device_, out, frames);
+}
+
+int OpenAlDeviceImpl::PumpWaitMs() {
+  std::lock_guard<std::mutex> lk(mutex_);
+  return device_ ? NextServeMs() : kLongestPumpWaitMs;
 }
 
 void OpenAlDeviceImpl::Pump() {

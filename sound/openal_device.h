@@ -7,8 +7,8 @@
 // A buffer is a block of memory that Lock hands out, played through one AL source. Played
 // once or looping without notifications, the whole block is one AL buffer. Looping with
 // notifications at offset 0 and at the half (streaming), each half is an AL buffer of its
-// own: a pump polls the processed halves every few milliseconds, unqueues them and raises the
-// notification of the position reached; a half is queued again only when its refill is
+// own: a pump serves the halves as they play out (it sleeps until the playing half's end is
+// due), unqueues them and raises the notification of the position reached; a half is queued again only when its refill is
 // unlocked, so no cleared or stale half ever plays. A source that ran dry is restarted when
 // a refill arrives, from its first half that has not played; a deliberate stop is a pause,
 // which keeps the position.
@@ -41,6 +41,11 @@ class OpenAlDevice : public AudioDevice {
   // played are unqueued and their notifications raised). Holding it back stands for a pump
   // that runs late.
   virtual void Pump() = 0;
+  // How long the pump thread would wait now before serving a buffer: until the first
+  // buffer's next event (its playing half played out, its next position, its end), at least
+  // 5 ms, and 250 ms when no buffer has one coming. A library with nothing playing has its
+  // pump waiting to be woken instead.
+  virtual int PumpWaitMs() = 0;
 };
 
 }  // namespace sonaru

@@ -209,6 +209,63 @@ TEST(OpenAlDevice, NullBackendCreatesOnlyPlayableBuffers) {
   }
 }
 
+// The pump sleeps until a buffer's next event is due instead of polling: the end of the
+// playing half, the next position, the end of a sound played once; 250 ms at most, when no
+// buffer has one coming, and never less than 5 ms. Times run on the loopback's rendering.
+TEST(OpenAlDevice, ThePumpWaitsUntilABufferNeedsServing) {
+  struct Case {
+    const char* what;
+    int buffer_ms;
+    bool looping;
+    std::vector<int> positions_ms;  // kOffsetStop stands for itself, -2 for the half
+    int render_ms;                  // after the start
+    bool pump;                      // the pump serves the buffer before the wait is asked
+    int want_ms;                    // the wait, to within 2 ms
+  } cases[] = {
+      {"once, at the start: its end", 100, false, {}, 0, false, 101},
+      {"once, 40 ms in", 100, false, {kOffsetStop}, 40, true, 61},
+      {"once, with a position to come", 100, false, {25, kOffsetStop}, 10, true, 16},
+      {"once, past its position", 100, false, {25, kOffsetStop}, 30, true, 71},
+      {"once, played out: at once", 100, false, {}, 150, false, 5},
+      {"streaming, the first half's end", 400, true, {0, -2}, 0, false, 201},
+      {"streaming, 150 ms in", 400, true, {0, -2}, 150, true, 51},
+      {"streaming, the half played out: at once", 400, true, {0, -2}, 230, false, 5},
+      {"streaming, the half taken: the next half's end", 400, true, {0, -2}, 230, true, 171},
+      {"streaming, beyond the longest wait", 2000, true, {0, -2}, 0, false, 250},
+      {"a whole loop raises nothing", 100, true, {}, 0, false, 250},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackRig rig;
+    EXPECT_EQ(rig.device.PumpWaitMs(), 250) << "nothing plays";
+    const int bytes = c.buffer_ms * kRate / 1000 * 4;
+    std::unique_ptr<AudioBuffer> buffer = rig.device.CreateBuffer(PcmFormat{}, bytes);
+    ASSERT_NE(buffer, nullptr);
+    const Bytes data = quiet_pattern(bytes / 4, 23);
+    auto fill = [&](int offset, int n) {
+      uint8_t *p1 = nullptr, *p2 = nullptr;
+      int n1 = 0, n2 = 0;
+      ASSERT_EQ(buffer->Lock(offset, n, &p1, &n1, &p2, &n2), kDeviceOk);
+      std::copy(data.begin() + offset, data.begin() + offset + n1, p1);
+      buffer->Unlock(p1, n1, p2, n2);
+    };
+    fill(0, bytes);
+    std::vector<PositionNotify> positions;
+    for (int ms : c.positions_ms)
+      positions.push_back({ms == kOffsetStop ? kOffsetStop : ms == -2 ? bytes / 2 : ms * kRate / 1000 * 4});
+    buffer->SetNotificationPositions(positions);
+    ASSERT_EQ(buffer->Play(c.looping), kDeviceOk);
+    // A stream's second half comes with the refill that the start's notification asks for.
+    if (c.looping && !positions.empty()) fill(bytes / 2, bytes / 2);
+    std::vector<int16_t> out(size_t(c.render_ms) * kRate / 1000 * 2);
+    if (!out.empty()) rig.device.Render(out.data(), int(out.size() / 2));
+    if (c.pump) rig.device.Pump();
+    EXPECT_NEAR(rig.device.PumpWaitMs(), c.want_ms, 2);
+    buffer->Stop();
+    EXPECT_EQ(rig.device.PumpWaitMs(), 250) << "stopped";
+  }
+}
+
 // Streaming crosses several refills; what comes out is the sound, sample for sample.
 TEST(OpenAlDevice, StreamingRendersWithoutAGap) {
   TempDir dir;
