@@ -175,6 +175,34 @@ TEST(ShellSystemMenu, TitleDialog) {
   EXPECT_EQ(g.p.WaitState, TScnPlay::kWaitTyping);
 }
 
+// Button 2 opens the configuration screen over the game, whose right click brings the game
+// back; during a scene replay button 3 goes back to the scene list instead of asking.
+TEST(ShellSystemMenu, ConfigurationAndTheSceneList) {
+  {
+    Game g;
+    g.form.OpenSysMenu();
+    g.ClickSysItem(2);
+    EXPECT_FALSE(g.form.SysMenu->Visible);
+    ASSERT_TRUE(g.form.ConfigMenu);
+    EXPECT_EQ(g.form.Mode, TMainForm::kModeConfig);
+    g.Click(10, 10, platform::kMouseRight);
+    EXPECT_FALSE(g.form.ConfigMenu);
+    EXPECT_EQ(g.form.Mode, TMainForm::kModeGame);
+    EXPECT_FALSE(g.p.Paused);
+  }
+  Game g;
+  g.form.Mode = TMainForm::kModeSceneReplay;
+  g.form.OpenSysMenu();
+  g.ClickSysItem(3);
+  EXPECT_FALSE(g.form.DialogMenu);
+  EXPECT_EQ(g.form.Mode, TMainForm::kModeExtrasList);
+  EXPECT_EQ(g.form.SubMode, 0);
+  EXPECT_FALSE(g.p.Running);
+  EXPECT_FALSE(g.p.OnEnd);
+  EXPECT_TRUE(g.form.WinMenu->Locked);
+  EXPECT_TRUE(g.form.SysMenu->Locked);
+}
+
 // Closing a dialog by the mode it was opened from: the title idles, the configuration
 // screen is drawn again, other modes start their steps over.
 TEST(ShellSystemMenu, DialogReturnModes) {
