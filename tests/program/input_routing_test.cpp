@@ -116,18 +116,21 @@ TEST(ShellInput, PressRouting) {
 }
 
 // Presses before the window is shown, and the staff roll's right press that ends it when
-// the settings allow it.
+// the settings allow it, also during a frame, where other presses are dropped.
 TEST(ShellInput, PressesOfTheStaffRollAndBeforeTheWindow) {
   struct Case {
     const char* name;
     bool skip;
     MouseButton button;
+    bool in_frame;
     const char* got;
     int32_t sub_after;
   } cases[] = {
-      {"skipped by a right press", true, platform::kMouseRight, "", 99},
-      {"not skipped", false, platform::kMouseRight, "sys", 2},
-      {"a left press", true, platform::kMouseLeft, "sys", 2},
+      {"skipped by a right press", true, platform::kMouseRight, false, "", 99},
+      {"skipped during a frame", true, platform::kMouseRight, true, "", 99},
+      {"not skipped", false, platform::kMouseRight, false, "sys", 2},
+      {"a left press", true, platform::kMouseLeft, false, "sys", 2},
+      {"a left press during a frame", true, platform::kMouseLeft, true, "", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,7 +141,9 @@ TEST(ShellInput, PressesOfTheStaffRollAndBeforeTheWindow) {
     g.form.SubMode = 2;
     g.form.SysFile.Bytes[tagSYSFILE::kStaffRollSkip] = c.skip;
     r.Ready();
+    g.form.InFrameStep = c.in_frame;
     g.form.FormMouseDown(&g.form, c.button, 0, 400, 300);
+    g.form.InFrameStep = false;
     EXPECT_EQ(r.Got(), c.got);
     EXPECT_EQ(g.form.SubMode, c.sub_after);
   }
