@@ -65,23 +65,27 @@ std::vector<Geometry> WaitMenus(Display* x, size_t n) {
   return menus;
 }
 
+// The sample game started, its window shown with its menu bar and given the keyboard: the
+// display x, the window w and its geometry g.
+#define START_FOCUSED(run, x, w, g)                                                           \
+  ASSERT_TRUE(run.Server().Ok()) << run.Server().Error();                                     \
+  ASSERT_TRUE(run.CopySample());                                                              \
+  run.Start();                                                                                \
+  XWindowId w = run.MainWindow();                                                             \
+  ASSERT_NE(w, 0u) << "no main window; stderr: " << run.Game().Stderr();                      \
+  Display* x = run.Server().X();                                                              \
+  Geometry g = WaitGeometry(x, w, [](const Geometry& r) { return r.height > 600; });          \
+  Focus(x, w);                                                                                \
+  WaitCapture(x, w, [&](const Screenshot& s) { return s.height == g.height; })
+
 // ﾌｧｲﾙ(&F) opened with Alt+F, ｾｰﾌﾞ(&S) reached with Down and opened with Right, the second
 // slot with Down, chosen with Return: the slot file is written, a save block with the slot's
 // comment; the screenshot shows both menus open over the game.
 TEST(ShellWindowMenu, SavesASlotByKeyboard) {
   GameRun run;
-  ASSERT_TRUE(run.Server().Ok()) << run.Server().Error();
-  ASSERT_TRUE(run.CopySample());
-  run.Start();
-  XWindowId w = run.MainWindow();
-  ASSERT_NE(w, 0u) << "no main window; stderr: " << run.Game().Stderr();
-  Display* x = run.Server().X();
-  Geometry g = WaitGeometry(x, w, [](const Geometry& g) { return g.height > 600; });
+  START_FOCUSED(run, x, w, g);
   const std::string slot = run.DataDir() + "/Saves/KESO_zizid2.Sav";
   ASSERT_FALSE(file_exists(slot));
-  Focus(x, w);
-  // The menu bar takes the keys once the window is shown and focused.
-  WaitCapture(x, w, [&](const Screenshot& s) { return s.height == g.height; });
   ASSERT_TRUE(OpenMenus(x).empty());
 
   PressWith(x, XK_Alt_L, XK_f);
@@ -123,15 +127,7 @@ TEST(ShellWindowMenu, SavesASlotByKeyboard) {
 // question answered; the settings file keeps the screen effects off.
 TEST(ShellWindowMenu, TogglesScreenEffectsByKeyboard) {
   GameRun run;
-  ASSERT_TRUE(run.Server().Ok()) << run.Server().Error();
-  ASSERT_TRUE(run.CopySample());
-  run.Start();
-  XWindowId w = run.MainWindow();
-  ASSERT_NE(w, 0u) << "no main window; stderr: " << run.Game().Stderr();
-  Display* x = run.Server().X();
-  Geometry g = WaitGeometry(x, w, [](const Geometry& g) { return g.height > 600; });
-  Focus(x, w);
-  WaitCapture(x, w, [&](const Screenshot& s) { return s.height == g.height; });
+  START_FOCUSED(run, x, w, g);
 
   PressWith(x, XK_Alt_L, XK_o);
   ASSERT_EQ(WaitMenus(x, 1).size(), 1u) << "the settings menu did not open; stderr: " << run.Game().Stderr();
