@@ -166,7 +166,10 @@ void TMainForm::LoadItemClick(MenuItem* Sender) {
 void TMainForm::LeaveScreensForLoad() {
   // Each screen goes as its own close takes it away; left open, an invisible menu would
   // keep taking presses, or its later close would draw the old screen over the loaded game.
+  if (DialogMenu) CloseDialog();
   if (ConfigMenu) CloseConfig();
+  // Closed, the system menu stays enabled but hidden.
+  if (SysMenu && SysMenu->Enabled && SysMenu->Visible) CloseSysMenu(true);
   // The opening movie stops as a right click stops it.
   if (Mode == kModeTitle && SubMode == 1) {
     if (Box && Box->MoviePlaying) Box->StopMovie();

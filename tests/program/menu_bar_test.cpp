@@ -418,9 +418,10 @@ TEST(ShellMenuBar, LoadASlot) {
   EXPECT_FALSE(form.WinMenu->Locked);
 }
 
-// A slot loaded while a screen is open over the game: the screen goes as its own close
-// would, the opening movie is stopped first, and the staff roll's clip is switched off; the
-// loaded game then runs in mode 6 with its menus. A refused file closes nothing.
+// A slot loaded while a screen is open over the game (the system menu, a dialog, the
+// configuration screen): the screen goes as its own close would, the opening movie is
+// stopped first, and the staff roll's clip is switched off; the loaded game then runs in
+// mode 6 with its menus, unpaused. A refused file closes nothing.
 TEST(ShellMenuBar, LoadLeavesTheScreensOpenOverTheGame) {
   struct Case {
     const char* name;
@@ -431,6 +432,39 @@ TEST(ShellMenuBar, LoadLeavesTheScreensOpenOverTheGame) {
        [](TMainForm& m) {
          EXPECT_FALSE(m.ConfigMenu);
          EXPECT_FALSE(m.TitlePaused);
+       }},
+      {"system menu", [](ShellFixture&, TMainForm& m) { m.OpenSysMenu(); },
+       [](TMainForm& m) {
+         EXPECT_FALSE(m.SysMenu->Visible);
+         EXPECT_TRUE(m.WinMenu->Enabled);
+       }},
+      {"exit dialog",
+       [](ShellFixture&, TMainForm& m) {
+         m.OpenSysMenu();
+         m.SysMenuSelect(nullptr, 4);
+         ASSERT_TRUE(m.DialogMenu);
+       },
+       [](TMainForm& m) { EXPECT_FALSE(m.DialogMenu); }},
+      {"title dialog over the title",
+       [](ShellFixture&, TMainForm& m) {
+         m.ReturnToTitle(false);
+         m.DialogKind = TMainForm::kDialogTitle;
+         m.OpenDialog(TMainForm::kTitleDialog, true);
+         ASSERT_TRUE(m.DialogMenu);
+       },
+       [](TMainForm& m) {
+         EXPECT_FALSE(m.DialogMenu);
+         EXPECT_FALSE(m.TitlePaused);
+       }},
+      {"configuration screen from the system menu",
+       [](ShellFixture&, TMainForm& m) {
+         m.OpenSysMenu();
+         m.SysMenuSelect(nullptr, 2);
+         ASSERT_TRUE(m.ConfigMenu);
+       },
+       [](TMainForm& m) {
+         EXPECT_FALSE(m.ConfigMenu);
+         EXPECT_FALSE(m.SysMenu->Visible);
        }},
       {"opening movie",
        [](ShellFixture& f, TMainForm& m) {
@@ -466,8 +500,11 @@ TEST(ShellMenuBar, LoadLeavesTheScreensOpenOverTheGame) {
       const int32_t mode = form.Mode;
       form.LoadItems[0]->Click();
       if (refused) {
+        const std::string name = c.name;
         EXPECT_EQ(form.Mode, mode);
-        EXPECT_EQ(bool(form.ConfigMenu), c.name == std::string("configuration screen"));
+        EXPECT_EQ(bool(form.ConfigMenu), name.find("configuration screen") == 0);
+        EXPECT_EQ(bool(form.DialogMenu), name.find("dialog") != std::string::npos);
+        EXPECT_EQ(form.SysMenu->Visible, name == "system menu");
         EXPECT_EQ(form.Box->MoviePlaying, c.name == std::string("opening movie"));
         EXPECT_EQ(form.Box->SizeOverrideOn, c.name == std::string("staff roll"));
         continue;
