@@ -3,15 +3,18 @@
 // is drawn checked; a click takes effect at once (the player, the sound library, the
 // display, the pointer and the settings record), except the font, which is applied to every
 // layout when the screen closes.
-#include <cstdio>
-
 #include "engine/presentation/compositor/dib_box.h"
 #include "engine/presentation/menu/menu_man.h"
 #include "engine/scenario/scn_play.h"
+#include "program/item_names.h"
 #include "program/main_form.h"
 #include "sound/sonaru.h"
 
 const char TMainForm::kConfigMenuPath[] = "Data\\コンフィグ.mbf";
+
+using shell_items::name_number;
+using shell_items::numbered;
+using shell_items::starts_with;
 
 namespace {
 
@@ -21,30 +24,6 @@ const char kSampleLayout[] = "設定";
 
 constexpr int32_t kAutoWaitStep = 10, kVolumeStep = 11;
 constexpr int32_t kNumberedButtons = 10;
-
-std::string numbered(const char* prefix, int32_t n) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%s%02d", prefix, int(n));
-  return name;
-}
-
-bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-// The number written in the two characters after a group's prefix: 0 when they hold none,
-// whatever follows a valid number; a sign is taken as a number's.
-int32_t button_number(const std::string& name, size_t first) {
-  std::string digits = first < name.size() ? name.substr(first, 2) : std::string();
-  int32_t value = 0;
-  size_t i = 0;
-  bool negative = false;
-  if (i < digits.size() && (digits[i] == '-' || digits[i] == '+')) negative = digits[i++] == '-';
-  if (i == digits.size()) return 0;
-  for (; i < digits.size(); ++i) {
-    if (digits[i] < '0' || digits[i] > '9') return 0;
-    value = value * 10 + (digits[i] - '0');
-  }
-  return negative ? -value : value;
-}
 
 int32_t limited(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -159,7 +138,7 @@ void TMainForm::ConfigSelect(void*, int32_t index) {
       FontChanged = true;
     }
   } else if (starts_with(name, "AUTO_")) {  // 6.
-    const int32_t n = button_number(name, 5);
+    const int32_t n = name_number(name, 5);
     if (pick_numbered("AUTO_", n)) {
       SysFile.SetAutoWait(uint16_t(n * kAutoWaitStep));
       Player->SetAutoWait(n * kAutoWaitStep);
@@ -180,19 +159,19 @@ void TMainForm::ConfigSelect(void*, int32_t index) {
     set_mute(tagSYSFILE::kMuteVoice, !on);
     SN_SetVoiceEnabled(on);
   } else if (starts_with(name, "BGM_")) {  // 8.
-    const int32_t n = button_number(name, 4);
+    const int32_t n = name_number(name, 4);
     if (pick_numbered("BGM_", n)) {
       SysFile.SetBgmVolume(uint16_t(n * kVolumeStep));
       SN_SetWSMVolume(n * kVolumeStep);
     }
   } else if (starts_with(name, "SE_")) {
-    const int32_t n = button_number(name, 3);
+    const int32_t n = name_number(name, 3);
     if (pick_numbered("SE_", n)) {
       SysFile.SetSeVolume(uint16_t(n * kVolumeStep));
       SN_SetWavVolume(n * kVolumeStep);
     }
   } else if (starts_with(name, "VOICE_")) {
-    const int32_t n = button_number(name, 6);
+    const int32_t n = name_number(name, 6);
     if (pick_numbered("VOICE_", n)) {
       SysFile.SetVoiceVolume(uint16_t(n * kVolumeStep));
       SN_SetVoiceVolume(n * kVolumeStep);

@@ -18,7 +18,8 @@
 //   system_menu.cpp    the system menu, the modal dialogs and the sub-screen
 //   shutdown.cpp       closing, the end of the scenario, destruction
 //   config_screen.cpp  the configuration screen
-//   shell_screens.cpp  the extras and the staff roll
+//   extras_screens.cpp the CG gallery, the music room and the scene list
+//   staff_roll.cpp     the staff roll
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -269,13 +270,38 @@ class TMainForm {
   void DialogSelect(void* Sender, int32_t index);
   void EnterSubScreen();
 
-  // ----- Screens on top of the shell (shell_screens.cpp).
+  // ----- Extras screens (extras_screens.cpp): a frame menu (tabs, page buttons, "return")
+  // over a page menu of entries. Whoever opens them sets mode 8 first.
+  enum : int32_t { kExtrasNone = 0, kExtrasCg = 1, kExtrasMusic = 2, kExtrasScenes = 3 };
+  static constexpr int32_t kCgPageCount = 9, kScenePageCount = 5;
+  static const char kExtrasFrame[];
+  static const char kMusicFrame[];
+  static const char kMusicPage[];
+  void OpenCgGallery();
+  void OpenMusicRoom();
   void OpenSceneRecall();
+  void ShowCgPage();
+  void ShowScenePage();
+  void MarkUnseenScenes(TMenuMan* menu);
+  void ExtrasSelect(void* Sender, int32_t index);
+  void ExtrasPageSelect(void* Sender, int32_t index);
   // The extras list (mode 8): true when a menu took the press, or changed with the move.
   bool ExtrasMouseDown(void* Sender, platform::MouseButton Button, platform::ShiftState Shift, int32_t X, int32_t Y);
   bool ExtrasMouseMove(void* Sender, platform::ShiftState Shift, int32_t X, int32_t Y);
   void NextEventImage();
+  void ScnRecallEnd();
+  void CloseExtras();
+  // The image set of a page, "" for a page number outside the table.
+  static std::string CgPagePath(int32_t page);
+  static std::string ScenePagePath(int32_t page);
+
+  // ----- Staff roll (staff_roll.cpp): a tall 8-bit picture scrolled up through the right
+  // half of the screen in mode 10 while the scenario goes on in the left part.
+  static constexpr int32_t kStaffRollX = 320, kStaffRollWidth = 320, kStaffRollHeight = 480;
+  static constexpr uint32_t kStaffRollMs = 85000;
+  enum : int32_t { kRollIdle = 0, kRollStart = 1, kRollRunning = 2, kRollSkip = 99 };
   void StaffRollStep();
+  void DrawStaffRoll();
 
  private:
   // A data-archive entry that the start-up cannot do without; when it is missing, says which
@@ -287,8 +313,24 @@ class TMainForm {
   // Deletes what the form owns, in the order of destruction (FormDestroy's steps 3 to 6).
   void ReleaseEngine();
   // Before a slot is loaded from the menu bar: the screens open over the game are closed as
-  // their own close would, the opening movie stopped, the staff roll's clip switched off.
+  // their own close would, the opening movie stopped, the staff roll ended with its clip
+  // switched off, the extras' menus deleted.
   void LeaveScreensForLoad();
+  // The extras' menus, loaded with the screens' flags; null when the set is missing.
+  std::unique_ptr<TMenuMan> LoadExtrasMenu(const std::string& path);
+  // Replaces the frame menu by a screen's; without it the extras close (false).
+  bool OpenExtrasFrame(int32_t kind, const char* path);
+  void HidePageButtons(int32_t first);
+  // Shows a page menu that is already loaded (null: the page has none).
+  void ShowCgPage(std::unique_ptr<TMenuMan> page);
+  void ShowScenePage(std::unique_ptr<TMenuMan> page);
+  // Checks the frame's page button of the current page among pages 1 .. last.
+  void MarkPageButtons(int32_t current, int32_t last);
+  // Shows an event picture of the viewer.
+  void ShowEventImage(const std::string& name);
+  // A credits picture that the roll can read: 8 bits with a colour table, wide and tall
+  // enough, every index inside the table.
+  bool StaffRollImageUsable() const;
 
   ShellEnvironment env_;
   std::string install_native_;       // the install directory as the system names it

@@ -176,7 +176,13 @@ void TMainForm::LeaveScreensForLoad() {
     StopMovie();
   }
   // The staff roll clips the screen to its left part; only a return to the title clears it.
-  if (Mode == kModeStaffRoll && Box) Box->SizeOverrideOn = false;
+  if (Mode == kModeStaffRoll) {
+    if (Box) Box->SizeOverrideOn = false;
+    SubMode = kRollIdle;
+  }
+  // The extras' menus go with their screens (a list, the viewer, a scene being replayed).
+  ExtrasMenu.reset();
+  ExtrasPageMenu.reset();
 }
 
 void TMainForm::SaveItemClick(MenuItem* Sender) {

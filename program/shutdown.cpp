@@ -29,7 +29,9 @@ void TMainForm::ScnEnd() {
 }
 
 void TMainForm::FormCloseQuery(void*, bool& CanClose) {
-  if (Mode == kModeStaffRoll) {
+  // The window stays open while the staff roll runs. Once it is over the game can close:
+  // the end of the scenario, whose Yes closes the window, can come in this mode too.
+  if (Mode == kModeStaffRoll && (SubMode == kRollStart || SubMode == kRollRunning || SubMode == kRollSkip)) {
     CanClose = false;
     ExitConfirmed = false;
     return;

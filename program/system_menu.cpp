@@ -114,16 +114,9 @@ void TMainForm::SysMenuSelect(void*, int32_t index) {
     case kTitle:
       CloseSysMenu(true);
       if (Mode == kModeSceneReplay) {
-        // During a scene replay the menu leads back to the scene list instead.
-        if (WinMenu) WinMenu->SetLocked(true);
-        SysMenu->SetLocked(true);
-        if (Player) {
-          Player->OnEnd = nullptr;
-          Player->Stop();
-        }
-        SubMode = 0;
-        Mode = kModeExtrasList;
-        OpenSceneRecall();
+        // During a scene replay the menu leads back to the scene list instead, as the end
+        // of the scene does.
+        ScnRecallEnd();
       } else {
         DialogKind = kDialogTitle;
         OpenDialog(kTitleDialog, true);

@@ -47,6 +47,11 @@ bool write(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
+std::vector<uint8_t> SolidPicture(int32_t w, int32_t h, int bits, uint8_t b, uint8_t g, uint8_t r, int16_t x,
+                                  int16_t y) {
+  return solid(w, h, bits, b, g, r, x, y);
+}
+
 std::vector<uint8_t> SysMenuSet() {
   tools::MbfWriter w;
   w.Base(solid(kSysMenuW, kSysMenuH, 32, 90, 60, 30, kSysMenuX, kSysMenuY));
@@ -158,11 +163,13 @@ bool WriteGame(const std::string& dir, const GameFiles& files) {
     }
     data.Add("DATA", "VscrBar.mbf", ScrollBarSet());
     if (files.config_menu) data.Add("DATA", "コンフィグ.mbf", ConfigSet(files.config_left_out, files.config_extra));
+    for (const ArchiveEntry& e : files.more_data) data.Add(e.folder, e.name, e.data);
     ok = data.Write(dir + "/KESO_zizid.ARC") && ok;
   }
   if (files.image_pack) {
     tools::ArcWriter images;
     images.Add("BG", "black", solid(800, 600, 24, 0, 0, 0));
+    for (const ArchiveEntry& e : files.more_images) images.Add(e.folder, e.name, e.data);
     ok = images.Write(dir + "/KESO_zizid.BMX") && ok;
   }
   if (files.voice_pack) ok = write(dir + "/KESO_zizid.VPK", std::vector<uint8_t>(64, 0)) && ok;

@@ -9,6 +9,13 @@
 
 namespace shell_test {
 
+// An entry of an archive: its folder, its name and its bytes.
+struct ArchiveEntry {
+  std::string folder;
+  std::string name;
+  std::vector<uint8_t> data;
+};
+
 struct GameFiles {
   bool scenario_archive = true;
   bool data_archive = true;
@@ -27,6 +34,9 @@ struct GameFiles {
   // The scenario source, UTF-8 (u8 literals: plain literals are CP932 here); the default
   // shows one page in the framed window.
   std::string scenario;
+  // Further entries of the data archive and of the image pack.
+  std::vector<ArchiveEntry> more_data;
+  std::vector<ArchiveEntry> more_images;
 };
 
 // The default scenario: "R_zizid" opens the window of "イベント", types a line with a click
@@ -59,5 +69,8 @@ std::vector<uint8_t> CursorSprite();
 std::vector<uint8_t> ScrollBarSet();
 std::vector<uint8_t> WindowPicture();
 std::vector<uint8_t> MusicContainer();
+// A picture of one colour as a "BM" record, placed at (x, y); 32-bit pictures are opaque.
+std::vector<uint8_t> SolidPicture(int32_t w, int32_t h, int bits, uint8_t b, uint8_t g, uint8_t r, int16_t x = 0,
+                                  int16_t y = 0);
 
 }  // namespace shell_test

@@ -419,9 +419,10 @@ TEST(ShellMenuBar, LoadASlot) {
 }
 
 // A slot loaded while a screen is open over the game (the system menu, a dialog, the
-// configuration screen): the screen goes as its own close would, the opening movie is
-// stopped first, and the staff roll's clip is switched off; the loaded game then runs in
-// mode 6 with its menus, unpaused. A refused file closes nothing.
+// configuration screen, the extras): the screen goes as its own close would, the opening
+// movie is stopped first, the staff roll ends with its clip switched off and the extras'
+// menus are deleted; the loaded game then runs in mode 6 with its menus, unpaused. A
+// refused file closes nothing.
 TEST(ShellMenuBar, LoadLeavesTheScreensOpenOverTheGame) {
   struct Case {
     const char* name;
@@ -482,9 +483,22 @@ TEST(ShellMenuBar, LoadLeavesTheScreensOpenOverTheGame) {
       {"staff roll",
        [](ShellFixture&, TMainForm& m) {
          m.Mode = TMainForm::kModeStaffRoll;
+         m.SubMode = TMainForm::kRollRunning;
          m.Box->SizeOverrideOn = true;
        },
-       [](TMainForm& m) { EXPECT_FALSE(m.Box->SizeOverrideOn); }},
+       [](TMainForm& m) {
+         EXPECT_FALSE(m.Box->SizeOverrideOn);
+         EXPECT_EQ(m.SubMode, TMainForm::kRollIdle);
+       }},
+      {"extras",
+       [](ShellFixture&, TMainForm& m) {
+         // Any two menus stand for the extras' frame and page.
+         m.Mode = TMainForm::kModeExtrasList;
+         m.ExtrasMenu.reset(m.Player->LoadMenu("data\\SysMenu.mbf"));
+         m.ExtrasPageMenu.reset(m.Player->LoadMenu("data\\WinMenu.mbf"));
+         ASSERT_TRUE(m.ExtrasMenu && m.ExtrasPageMenu);
+       },
+       [](TMainForm& m) { EXPECT_FALSE(m.ExtrasMenu || m.ExtrasPageMenu); }},
   };
   for (bool refused : {false, true}) {
     for (const Case& c : cases) {
@@ -507,6 +521,7 @@ TEST(ShellMenuBar, LoadLeavesTheScreensOpenOverTheGame) {
         EXPECT_EQ(form.SysMenu->Visible, name == "system menu");
         EXPECT_EQ(form.Box->MoviePlaying, c.name == std::string("opening movie"));
         EXPECT_EQ(form.Box->SizeOverrideOn, c.name == std::string("staff roll"));
+        EXPECT_EQ(bool(form.ExtrasMenu), c.name == std::string("extras"));
         continue;
       }
       c.expect(form);

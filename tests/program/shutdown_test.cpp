@@ -18,22 +18,30 @@ void run_skipping(TMainForm& form) {
   ASSERT_TRUE(form.Player->ManualSkip);
 }
 
-// The window's close: a question unless the user already confirmed, none in the staff
-// roll, which refuses; skip switched off in every case but the staff roll.
+// The window's close: a question unless the user already confirmed, none while the staff
+// roll runs, which refuses; skip switched off in every case but the running roll. Once the
+// roll is over its mode closes like any other (the scenario's end comes there).
 TEST(ShellShutdown, CloseQuery) {
   struct Case {
     const char* name;
     int32_t mode;
+    int32_t sub_mode;
     bool confirmed;
     std::vector<R> answers;
     bool closes;
     size_t questions;
   } cases[] = {
-      {"OK closes", TMainForm::kModeGame, false, {R::Ok}, true, 1},
-      {"Cancel keeps the game", TMainForm::kModeGame, false, {R::Cancel}, false, 1},
-      {"an exit already confirmed asks nothing", TMainForm::kModeGame, true, {}, true, 0},
-      {"the title asks too", TMainForm::kModeTitle, false, {R::Ok}, true, 1},
-      {"the staff roll refuses without a question", TMainForm::kModeStaffRoll, true, {}, false, 0},
+      {"OK closes", TMainForm::kModeGame, 0, false, {R::Ok}, true, 1},
+      {"Cancel keeps the game", TMainForm::kModeGame, 0, false, {R::Cancel}, false, 1},
+      {"an exit already confirmed asks nothing", TMainForm::kModeGame, 0, true, {}, true, 0},
+      {"the title asks too", TMainForm::kModeTitle, 0, false, {R::Ok}, true, 1},
+      {"the staff roll refuses without a question", TMainForm::kModeStaffRoll, TMainForm::kRollRunning, true, {},
+       false, 0},
+      {"so does its start", TMainForm::kModeStaffRoll, TMainForm::kRollStart, false, {}, false, 0},
+      {"and its skip", TMainForm::kModeStaffRoll, TMainForm::kRollSkip, true, {}, false, 0},
+      {"the roll over, a confirmed exit closes", TMainForm::kModeStaffRoll, TMainForm::kRollIdle, true, {}, true, 0},
+      {"the roll over, the question is asked", TMainForm::kModeStaffRoll, TMainForm::kRollIdle, false, {R::Ok}, true,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -41,6 +49,7 @@ TEST(ShellShutdown, CloseQuery) {
     TMainForm& form = f.Show();
     run_skipping(form);
     form.Mode = c.mode;
+    form.SubMode = c.sub_mode;
     form.ExitConfirmed = c.confirmed;
     f.boxes.answers = c.answers;
     form.Window.Close();
@@ -53,8 +62,9 @@ TEST(ShellShutdown, CloseQuery) {
       EXPECT_EQ(f.boxes.shown[0].kind, platform::MessageBoxKind::OkCancel);
     }
     EXPECT_EQ(platform::file_exists(TMainForm::kSettingsPath), c.closes);
-    EXPECT_EQ(form.Player->ManualSkip, c.mode == TMainForm::kModeStaffRoll);
-    if (c.mode == TMainForm::kModeStaffRoll) {
+    const bool refused = c.mode == TMainForm::kModeStaffRoll && c.sub_mode != TMainForm::kRollIdle;
+    EXPECT_EQ(form.Player->ManualSkip, refused);
+    if (refused) {
       EXPECT_FALSE(form.ExitConfirmed);
     }
   }

@@ -195,8 +195,12 @@ TEST(ShellSystemMenu, ConfigurationAndTheSceneList) {
   g.form.OpenSysMenu();
   g.ClickSysItem(3);
   EXPECT_FALSE(g.form.DialogMenu);
-  EXPECT_EQ(g.form.Mode, TMainForm::kModeExtrasList);
-  EXPECT_EQ(g.form.SubMode, 0);
+  // This game has no image sets of the extras, so the list, whose frame does not load,
+  // closes at once for the title (ShellExtras.SystemMenuReturnsFromAReplayToTheList shows
+  // the list itself).
+  EXPECT_EQ(g.form.ExtrasKind, TMainForm::kExtrasScenes);
+  EXPECT_EQ(g.form.Mode, TMainForm::kModeTitle);
+  EXPECT_EQ(g.form.SubMode, 2);
   EXPECT_FALSE(g.p.Running);
   EXPECT_FALSE(g.p.OnEnd);
   EXPECT_TRUE(g.form.WinMenu->Locked);
