@@ -52,7 +52,9 @@ int32_t TScnPlay::HistoryHeld() const { return std::clamp(HistoryCount, 0, int32
 uint8_t* TScnPlay::NextHistoryEntry() {
   uint8_t* entry = HistoryBuffer.data() + size_t(uint32_t(HistoryWrite) % kHistoryLines) * kHistoryLineSize;
   std::memset(entry, 0, kHistoryLineSize);
-  HistoryWrite = int32_t(uint32_t(HistoryWrite) + 1u);
+  // 2^31 is a multiple of 256: after INT32_MAX the index goes on at 0 in the same slot
+  // order, and never turns negative, which a save would refuse.
+  HistoryWrite = HistoryWrite == INT32_MAX ? 0 : HistoryWrite + 1;
   HistoryCount = std::min(HistoryHeld() + 1, int32_t(kHistoryLines));
   return entry;
 }

@@ -170,7 +170,9 @@ bool TScnPlay::RebuildFromSaveBlock() {
   CurrentWindow = WindowSlot();
   run_window_ = WindowSlot();
   std::memcpy(State.data(), block.State(), ScnStateBlock::kSize);
-  // A file of the original program keeps an address where this player keeps an offset.
+  // Another program's file keeps an address where this player keeps the offset of the end
+  // of the stored records; a page whose TextEnd fell short of them would be walked short, and
+  // a record appended there would overwrite the last ones.
   for (int i = 0; i < State.WindowCount(); ++i) {
     WindowSlot slot = State.Window(i);
     slot.SetTextEnd(StoredTextEnd(slot));

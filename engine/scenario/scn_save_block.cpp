@@ -78,6 +78,23 @@ void ReduceToThumbnail(const uint8_t* bottom_row, int32_t width, int32_t height,
     std::memset(out, 0, out_bytes);
     return;
   }
+  if (width % out_w == 0 && height % out_h == 0) {
+    // Whole boxes (800 x 600 into 160 x 120): the same means, summed directly.
+    const int32_t fx = width / out_w, fy = height / out_h, n = fx * fy;
+    for (int32_t oy = 0; oy < out_h; ++oy) {
+      uint8_t* dst = out + size_t(oy) * size_t(out_w) * 3;
+      for (int32_t ox = 0; ox < out_w; ++ox) {
+        int32_t sum[3] = {0, 0, 0};
+        for (int32_t y = oy * fy; y < (oy + 1) * fy; ++y) {
+          const uint8_t* px = bottom_row + size_t(y) * size_t(stride) + size_t(ox * fx) * size_t(bytes_per_pixel);
+          for (int32_t x = 0; x < fx; ++x, px += bytes_per_pixel)
+            for (int k = 0; k < 3; ++k) sum[k] += px[k];
+        }
+        for (int k = 0; k < 3; ++k) dst[size_t(ox) * 3 + size_t(k)] = uint8_t((sum[k] + n / 2) / n);
+      }
+    }
+    return;
+  }
   // In units of 1/out_w source pixels across and 1/out_h down, output pixel o covers
   // [o * width, (o + 1) * width) and source pixel s covers [s * out_w, (s + 1) * out_w).
   struct Span {
@@ -156,11 +173,7 @@ bool terminated(std::string_view field, size_t size) { return field.size() < siz
 
 }  // namespace
 
-int32_t StoredTextEnd(WindowSlot slot) {
-  const int32_t end = slot.TextEnd();
-  if (end >= 0 && end <= int32_t(WindowSlot::kTextSize)) return end;
-  return walk_page(slot).end;
-}
+int32_t StoredTextEnd(WindowSlot slot) { return walk_page(slot).end; }
 
 bool CheckSaveBlock(const uint8_t* bytes, size_t size, const SaveBlockContext& context, std::string& why) {
   auto fail = [&](std::string reason) {

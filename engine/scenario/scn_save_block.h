@@ -173,6 +173,7 @@ bool CheckSaveBlock(const uint8_t* data, size_t size, const SaveBlockContext& co
 // a timed wait, a wipe, a movie, an effect) need data the file does not hold and resume as
 // state 1, running the next record.
 int32_t ResumableWaitState(int32_t saved);
-// Where a slot's next record goes: TextEnd when it lies inside the text, else the end of its
-// LineCount stored records (a file of another program may hold an address there).
+// Where a slot's next record goes: the end of its LineCount stored records. A load puts this
+// in TextEnd, which a file of another program holds as an address; this player's own TextEnd
+// is always that end.
 int32_t StoredTextEnd(WindowSlot slot);

@@ -99,6 +99,9 @@ void TScnPlay::RemoveSlot(int i) {
   State.SetWindowCount(count - 1);
   // The current window keeps its page when the slots below it move down.
   if (current > i) CurrentWindow = State.Window(current - 1);
+  // So does the window index, which a save may set past slot 0; it stays below the count.
+  const int32_t index = State.WindowIndex();
+  if (index > i || (index == i && index > 0 && index >= count - 1)) State.SetWindowIndex(index - 1);
 }
 
 void TScnPlay::RestoreUnderWindow(tagTXTLAYOUT* layout) {

@@ -83,14 +83,17 @@ TEST(ScnHistory, EntriesAreCutToFit) {
 }
 
 // The counters come back from save files: whatever they hold, entries are written and read
-// inside the ring, the count stays 0..256, and the write index wraps without overflow.
+// inside the ring, the count stays 0..256, and the write index goes on without overflow, from
+// INT_MAX to 0 (the next slot of the ring), so that it never turns negative.
 TEST(ScnHistory, CountersFromASaveStayInsideTheRing) {
   struct Case {
     int32_t write, count;
     int32_t entry;      // where the next line goes
     int32_t count_after;
+    int32_t write_after;
   } cases[] = {
-      {-5, 3, 251, 4}, {INT_MAX, 256, 255, 256}, {INT_MIN, 10, 0, 11}, {7, 1000, 7, 256}, {7, -4, 7, 1},
+      {-5, 3, 251, 4, -4},           {INT_MAX, 256, 255, 256, 0}, {INT_MIN, 10, 0, 11, INT_MIN + 1},
+      {7, 1000, 7, 256, 8},          {7, -4, 7, 1, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.write) + " written, " + std::to_string(c.count) + " held");
@@ -101,7 +104,7 @@ TEST(ScnHistory, CountersFromASaveStayInsideTheRing) {
     f.player.AddHistoryLine("new");
     EXPECT_STREQ(reinterpret_cast<const char*>(f.player.HistoryBuffer.data() + 64 * c.entry), "new");
     EXPECT_EQ(f.player.HistoryCount, c.count_after);
-    EXPECT_EQ(f.player.HistoryWrite, int32_t(uint32_t(c.write) + 1u));
+    EXPECT_EQ(f.player.HistoryWrite, c.write_after);
     EXPECT_STREQ(f.player.GetHistoryLine(c.count_after - 1), "new");
   }
 }

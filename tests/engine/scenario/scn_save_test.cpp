@@ -356,6 +356,9 @@ TEST(ScnSave, FilesOfOtherWritersThatLoad) {
       {"an address where the page's end is kept",
        [](std::vector<uint8_t>& b) { edit_state(b, [](ScnStateBlock& s) { s.Window(0).SetTextEnd(0x0012F4A8); }); },
        [text_end](TScnPlay& p) { EXPECT_EQ(p.State.Window(0).TextEnd(), text_end); }},
+      {"a page end short of its records",
+       [](std::vector<uint8_t>& b) { edit_state(b, [](ScnStateBlock& s) { s.Window(0).SetTextEnd(3); }); },
+       [text_end](TScnPlay& p) { EXPECT_EQ(p.State.Window(0).TextEnd(), text_end); }},
       {"a call the host made, without a file",
        [](std::vector<uint8_t>& b) {
          view(b).FileRecord(1).SetName("");
@@ -699,4 +702,55 @@ TEST(ScnSave, ButtonsComeBackFromTheirRecords) {
   EXPECT_EQ(f.player.State.Button(2).Label(), "組");
   EXPECT_EQ(f.player.State.Button(3).Kind(), 0);
   EXPECT_EQ(f.player.State.Button(3).Name(), "");
+}
+
+// States at the edges of what a file allows go on saving blocks that the check passes.
+TEST(ScnSave, EdgeStatesStillSaveToBlocksTheCheckPasses) {
+  const struct {
+    const char* name;
+    std::function<void(SaveFixture&)> reach;
+  } cases[] = {
+      {"the history's write index past INT32_MAX",
+       [](SaveFixture& f) {
+         f.player.HistoryWrite = INT32_MAX;
+         f.player.AddHistoryLine("a");
+         EXPECT_EQ(f.player.HistoryWrite, 0);
+         EXPECT_EQ(f.player.HistoryText(f.player.HistoryHeld() - 1), "a");
+         f.player.AddHistoryLine("b");
+         EXPECT_EQ(f.player.HistoryText(f.player.HistoryHeld() - 2), "a");
+       }},
+      {"a window index on slot 1 when slot 0 closes",
+       [](SaveFixture& f) {
+         ScnStateBlock& s = f.player.State;
+         s.SetWindowCount(2);
+         s.Window(1).Clear();
+         s.Window(1).SetLayoutIndex(int16_t(f.sub->Index));
+         s.SetWindowIndex(1);
+         f.player.CurrentWindow = s.Window(1);
+         f.player.CloseWindow(f.framed);
+         EXPECT_EQ(s.WindowCount(), 1);
+         EXPECT_EQ(s.WindowIndex(), 0);
+         EXPECT_EQ(f.player.CurrentWindow, s.Window(0));
+       }},
+      {"the last of three windows current when it closes",
+       [](SaveFixture& f) {
+         ScnStateBlock& s = f.player.State;
+         s.SetWindowCount(3);
+         for (int i : {1, 2}) s.Window(i).Clear();
+         s.Window(1).SetLayoutIndex(int16_t(f.novel->Index));
+         s.Window(2).SetLayoutIndex(int16_t(f.sub->Index));
+         s.SetWindowIndex(2);
+         f.player.CloseWindow(f.sub);
+         EXPECT_EQ(s.WindowIndex(), 1);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveFixture f(kFramed);
+    Reach(f);
+    c.reach(f);
+    f.player.BuildSaveData(nullptr);
+    std::string why;
+    EXPECT_TRUE(f.player.CheckSaveData(f.player.SaveBlock, why)) << why;
+  }
 }
