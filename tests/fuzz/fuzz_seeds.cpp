@@ -10,6 +10,7 @@
 
 #include "platform/file.h"
 #include "platform/le.h"
+#include "tests/fuzz/save_fuzz_game.h"
 #include "tests/support/scenario_seeds.h"
 #include "tools/formats/arc_writer.h"
 #include "tools/formats/bal_writer.h"
@@ -35,17 +36,7 @@ bool failed = false;
 // Scenario sources are UTF-8 (the assembler writes their strings as CP932).
 std::string source(std::u8string_view text) { return std::string(reinterpret_cast<const char*>(text.data()), text.size()); }
 
-// A string operand holding exactly these bytes: the engine's own literals (layout names),
-// whose bytes depend on how the build encodes literals.
-std::string raw_string(std::string_view bytes) {
-  std::string out = "\"";
-  for (unsigned char c : bytes) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02X", c);
-    out += hex;
-  }
-  return out + "\"";
-}
+using save_fuzz::raw_string;
 
 Seeds arc_directory_seeds() {
   tools::ArcWriter w;
@@ -502,5 +493,6 @@ int main(int argc, char** argv) {
   write_seeds(root, "wsm_fuzz", wsm_seeds());
   write_seeds(root, "path_fuzz", path_seeds());
   write_seeds(root, "scn_player_fuzz", scn_player_seeds());
+  write_seeds(root, "scn_save_fuzz", save_fuzz::seed_saves());
   return failed ? 1 : 0;
 }
