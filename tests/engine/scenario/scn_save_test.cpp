@@ -754,3 +754,24 @@ TEST(ScnSave, EdgeStatesStillSaveToBlocksTheCheckPasses) {
     EXPECT_TRUE(f.player.CheckSaveData(f.player.SaveBlock, why)) << why;
   }
 }
+
+// A load marks neither the scenario file nor the pictures seen, and the chapter layout's text
+// is the current file's name, kept by the player.
+TEST(ScnSave, LoadMarksNothingSeenAndNamesTheChapter) {
+  SaveFixture saved(kFramed);
+  Reach(saved);
+  const std::string path = saved.SavePath();
+  ASSERT_TRUE(saved.player.SaveToFile(path, nullptr));
+  SaveFixture f(kFramed);
+  tagTXTLAYOUT* chapter = f.box.NewTextLayout();
+  chapter->Name = "章名";
+  ASSERT_TRUE(f.player.LoadFromFile(path));
+  EXPECT_EQ(std::vector<uint8_t>(f.player.CGSeen, f.player.CGSeen + 512), std::vector<uint8_t>(512, 0));
+  EXPECT_EQ(std::vector<uint8_t>(f.player.ScenarioSeen, f.player.ScenarioSeen + 512), std::vector<uint8_t>(512, 0));
+  ASSERT_NE(chapter->Text, nullptr);
+  EXPECT_STREQ(chapter->Text, "deep");
+  // The text stays the player's while the current file changes.
+  f.player.Jump("@main");
+  EXPECT_EQ(f.player.CurrentFile, "main");
+  EXPECT_STREQ(chapter->Text, "deep");
+}
