@@ -24,6 +24,8 @@ constexpr const char* kMainWindow = "メイン";
 constexpr const char* kChapterLayout = "章名";
 constexpr int kMusicRegister = 1023;
 constexpr size_t kShownTitle = 63;  // a title without its NUL is cut here
+// A load accepts as many pending calls as a run may make.
+static_assert(ScnSaveBlock::kMaxFileRecords == int32_t(TScnPlay::kMaxPendingCalls) + 1);
 
 // The bytes of s that fit limit without splitting a double-byte character.
 std::string_view whole_characters(std::string_view s, size_t limit) {
