@@ -161,13 +161,14 @@ class FreeTypeFont : public GlyphFont {
     if (size < bytes) return GDI_ERROR;
     auto* out = static_cast<uint8_t*>(buffer);
     std::memset(out, 0, bytes);
-    for (uint32_t y = 0; y < h; ++y)
-      for (uint32_t x = 0; x < w; ++x) {
-        if (format == GGO_GRAY8_BITMAP)
-          out[y * stride + x] = r.levels[y * w + x];
-        else if (r.bits[y * w + x])
-          out[y * stride + x / 8] |= uint8_t(0x80 >> (x % 8));
+    for (uint32_t y = 0; y < h; ++y) {
+      if (format == GGO_GRAY8_BITMAP) {
+        std::memcpy(out + size_t(y) * stride, &r.levels[size_t(y) * w], w);
+        continue;
       }
+      for (uint32_t x = 0; x < w; ++x)
+        if (r.bits[y * w + x]) out[y * stride + x / 8] |= uint8_t(0x80 >> (x % 8));
+    }
     return bytes;
   }
 
@@ -271,12 +272,17 @@ class FreeTypeFont : public GlyphFont {
     // The black box is the box of the ink, as GDI reports it (the one-bit form's ink
     // counts for that form).
     uint32_t left = w, right = 0, top = h, bottom = 0;
-    for (uint32_t y = 0; y < h; ++y)
-      for (uint32_t x = 0; x < w; ++x)
-        if (levels[y * w + x] || (!bits.empty() && bits[y * w + x])) {
-          left = std::min(left, x), right = std::max(right, x + 1);
-          top = std::min(top, y), bottom = std::max(bottom, y + 1);
-        }
+    for (uint32_t y = 0; y < h; ++y) {
+      auto inked = [&](uint32_t x) { return levels[y * w + x] || (!bits.empty() && bits[y * w + x]); };
+      // Each row is searched from both ends for its first and last ink.
+      uint32_t first = 0;
+      while (first < w && !inked(first)) ++first;
+      if (first == w) continue;
+      uint32_t last = w - 1;
+      while (!inked(last)) --last;
+      left = std::min(left, first), right = std::max(right, last + 1);
+      top = std::min(top, y), bottom = y + 1;
+    }
     if (right <= left) return r;
     const uint32_t tw = right - left, th = bottom - top;
     r.levels.resize(size_t(tw) * th);

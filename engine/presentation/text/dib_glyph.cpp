@@ -53,24 +53,24 @@ int32_t blit_cell(TDIBBox& box, const GLYPHMETRICS& gm, TDIBUnit* t, int32_t x, 
   const uint8_t ring[3] = {o.rgbBlue, o.rgbGreen, o.rgbRed};
   const int32_t bpp = t->BytesPerPixel;
   const size_t stride = (size_t(gm.gmBlackBoxX) + 3) & ~size_t(3);
+  // Every pixel of the box is written without a branch on its level, which glyph shapes
+  // make unpredictable: a pixel that the level leaves alone is written back as it was (a
+  // blend of weight 0 is the destination itself, BlendTable[255][d] = d).
   for (int32_t r = 0; r < p.height; ++r) {
     const uint8_t* s = box.GlyphBits + size_t(r) * stride;
     uint8_t* d = p.d - intptr_t(r) * t->Stride;
     for (int32_t i = 0; i < p.width; ++i, d += bpp) {
       const uint8_t v = s[i];
-      if (v == 0) continue;
-      if (v == 1) {
-        if constexpr (M != CellMode::TwoColour) continue;
-        d[0] = ring[0], d[1] = ring[1], d[2] = ring[2];
-      } else if constexpr (M == CellMode::Shadow) {
-        d[0] = ink[0], d[1] = ink[1], d[2] = ink[2];
+      const bool inked = v > 1, ringed = M == CellMode::TwoColour && v == 1;
+      if constexpr (M == CellMode::Shadow) {
+        for (int k = 0; k < 3; ++k) d[k] = inked ? ink[k] : d[k];
       } else {
-        const uint8_t a = uint8_t(std::min<uint8_t>(v, 63) * 4);
+        const uint8_t a = inked ? uint8_t(std::min<uint8_t>(v, 63) * 4) : 0;
         const uint8_t* fg = box.BlendTable[a];
         const uint8_t* bg = box.BlendTable[255 - a];
-        for (int k = 0; k < 3; ++k) d[k] = uint8_t(fg[ink[k]] + bg[d[k]]);
+        for (int k = 0; k < 3; ++k) d[k] = ringed ? ring[k] : uint8_t(fg[ink[k]] + bg[d[k]]);
       }
-      if (bpp == 4) d[3] = 255;
+      if (bpp == 4) d[3] = inked || ringed ? 255 : d[3];
     }
   }
   return p.left;

@@ -137,15 +137,23 @@ void TFontCash::RenderGlyph(uint32_t code, platform::Surface* dc, GLYPHMETRICS* 
     for (uint32_t x = 0; x < w; ++x) dst[x] = Gamma[std::min<uint8_t>(src[x], 64)];
   }
   // The ring: an empty pixel next to ink (left, right, above, below). Ring values are never
-  // taken for ink, so the order of the walk does not matter.
+  // taken for ink, so the order of the walk does not matter, and a row can be worked out
+  // whole (into ring_row_, without a branch a pixel) from the cell as it stands.
+  if (ring_row_.size() < size_t(cw) + 2) ring_row_.assign(size_t(cw) + 2, 0);
+  if (empty_row_.size() < size_t(cw)) empty_row_.assign(size_t(cw), 0);
   for (uint32_t y = 0; y < ch; ++y) {
     uint8_t* row = cell + size_t(y) * stride;
+    // The rows above and below, or none past the cell's edges. (The row above is
+    // row - stride: row[x - stride] would wrap the unsigned index.)
+    const uint8_t* up = y > 0 ? row - stride : empty_row_.data();
+    const uint8_t* down = y + 1 < ch ? row + stride : empty_row_.data();
+    // The row with a blank pixel at either end, so that left and right need no test.
+    uint8_t* padded = ring_row_.data();
+    std::memcpy(padded + 1, row, cw);
+    padded[cw + 1] = 0;
     for (uint32_t x = 0; x < cw; ++x) {
-      if (row[x] != 0) continue;
-      // The row above is (row - stride): row[x - stride] would wrap the unsigned index.
-      bool ink = (x > 0 && row[x - 1] > 1) || (x + 1 < cw && row[x + 1] > 1) || (y > 0 && (row - stride)[x] > 1) ||
-                 (y + 1 < ch && row[x + stride] > 1);
-      if (ink) row[x] = 1;
+      const bool ink = (padded[x] > 1) | (padded[x + 2] > 1) | (up[x] > 1) | (down[x] > 1);
+      row[x] = uint8_t(padded[x + 1] | (padded[x + 1] == 0 && ink));
     }
   }
   gm.gmBlackBoxX = cw;

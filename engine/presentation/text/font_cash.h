@@ -65,4 +65,5 @@ class TFontCash {
  private:
   void MoveToHead(tagGLYPHSLOT* slot);
   std::vector<uint8_t> scratch_;  // the platform's bitmap before remapping
+  std::vector<uint8_t> ring_row_, empty_row_;  // a cell row padded at both ends; a blank row
 };
