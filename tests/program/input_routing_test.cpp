@@ -78,6 +78,7 @@ TEST(ShellInput, PressRouting) {
     MouseButton button;
     bool in_frame;
     const char* got;
+    int32_t mode_after = 0;  // 0: the mode stays
   } cases[] = {
       {"the dialog takes a press", 16, 0, true, true, true, true, platform::kMouseLeft, false, "dialog"},
       {"a right press on the dialog goes nowhere", 16, 0, true, true, true, true, platform::kMouseRight, false, ""},
@@ -85,7 +86,8 @@ TEST(ShellInput, PressRouting) {
       {"the dialog during a frame", 16, 0, true, false, true, true, platform::kMouseLeft, true, "dialog"},
       {"the title's right press ends a movie only", 2, 1, false, true, true, true, platform::kMouseRight, false, ""},
       {"the title's left press", 2, 1, false, true, true, true, platform::kMouseLeft, false, "sys"},
-      {"the event viewer takes every press", 12, 0, false, true, true, true, platform::kMouseLeft, false, ""},
+      {"the event viewer takes every press", 12, 0, false, true, true, true, platform::kMouseLeft, false, "", 8},
+      {"the event viewer during a frame", 12, 0, false, true, true, true, platform::kMouseLeft, true, "", 8},
       {"the configuration screen", 15, 0, false, true, true, true, platform::kMouseLeft, false, "config"},
       {"the configuration screen during a frame", 15, 0, false, true, true, true, platform::kMouseLeft, true, "config"},
       {"the configuration screen does not cancel", 15, 0, false, true, true, true, platform::kMouseRight, false, ""},
@@ -112,6 +114,8 @@ TEST(ShellInput, PressRouting) {
     g.form.FormMouseDown(&g.form, c.button, platform::button_shift(c.button), 400, 300);
     g.form.InFrameStep = false;
     EXPECT_EQ(r.Got(), c.got);
+    // The viewer, showing no picture, ends at its first press.
+    EXPECT_EQ(g.form.Mode, c.mode_after ? c.mode_after : c.mode);
   }
 }
 
@@ -197,6 +201,7 @@ TEST(ShellInput, MoveRouting) {
   } cases[] = {
       {"the dialog", 16, true, false, true, true, kAX, kAY, "dialog"},
       {"the dialog, off its buttons", 16, true, false, true, true, kBX, kBY, ""},
+      {"the dialog over the configuration screen", 15, true, false, false, true, kAX, kAY, "dialog"},
       {"the backlog: the player only", 6, false, true, true, true, kBX, kBY, "player"},
       {"the configuration screen", 15, false, false, true, true, kAX, kAY, "config"},
       {"the configuration screen, off its buttons", 15, false, false, true, true, kBX, kBY, ""},
@@ -307,6 +312,32 @@ TEST(ShellInput, WithoutPlayerOrMenus) {
     e.OnDeactivate();
   }
   EXPECT_EQ(form.LastMouseX, 20 + TMainForm::kModeExtrasList);
+}
+
+// No menu takes the keyboard: a key reaches the player under the system menu, a dialog and
+// the configuration screen alike (Return passes the click wait behind them).
+TEST(ShellInput, KeysReachThePlayerUnderEveryScreen) {
+  struct Case {
+    const char* name;
+    int32_t item;  // of the system menu, -1 for none
+    int32_t mode;
+  } cases[] = {
+      {"the system menu", -1, TMainForm::kModeGame},
+      {"the exit dialog", 4, TMainForm::kModeDialog},
+      {"the configuration screen", 2, TMainForm::kModeConfig},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Game g;
+    g.Frames(40);
+    ASSERT_EQ(g.p.WaitState, TScnPlay::kWaitClick);
+    g.form.OpenSysMenu();
+    if (c.item >= 0) g.ClickSysItem(c.item);
+    ASSERT_EQ(g.form.Mode, c.mode);
+    ASSERT_TRUE(g.p.Paused);
+    g.f.window.PressKey(platform::kKeyReturn);
+    EXPECT_EQ(g.p.WaitState, TScnPlay::kWaitRun);
+  }
 }
 
 // Alt+Enter switches between window and full screen, shows the switch and then pauses for
