@@ -552,6 +552,7 @@ class TScnPlay {
   void FindNamePlates();     // the "NAMES" image set
   void DrawNamePlate(tagTXTLAYOUT* layout);
   void EraseFace(tagTXTLAYOUT* layout);   // the screen under the face restored from "Bg"
+  void ErasePlate();                      // the plate area of "NAMES" restored from "Bg"
   void DeleteFace(tagTXTLAYOUT* layout);
   // Deletes every face unit and clears every layout's face and plate.
   void ForgetFaces();

@@ -32,7 +32,10 @@ void TScnPlay::DoSpeaker(const uint8_t* rec) {
 
   if (name[0] == 0) {
     if (layout) {
-      if (framed && WindowShown) EraseFace(layout);
+      if (framed && WindowShown) {
+        EraseFace(layout);
+        ErasePlate();
+      }
       DeleteFace(layout);
       layout->PlateUnit = nullptr;
       layout->NameTag.clear();
@@ -66,7 +69,11 @@ void TScnPlay::DoSpeaker(const uint8_t* rec) {
   CurrentWindow.SetSpeaker(name);
   // A set that the scenario loads after the reset is found at its first speaker.
   FindNamePlates();
-  if (NamePlates) layout->PlateUnit = NamePlates->FindUnit(CurrentWindow.Speaker());
+  if (NamePlates) {
+    layout->PlateUnit = NamePlates->FindUnit(CurrentWindow.Speaker());
+    // A speaker without a plate of its own shows none, not the plate of the one before.
+    if (!layout->PlateUnit && WindowShown) ErasePlate();
+  }
   if (face[0] == 0) {
     CurrentWindow.SetFaceName("");
     EraseFace(layout);
@@ -93,6 +100,11 @@ void TScnPlay::EraseFace(tagTXTLAYOUT* layout) {
   if (face && Box) Box->CopyMasked(nullptr, BgUnit, face, face->X, face->Y);
 }
 
+void TScnPlay::ErasePlate() {
+  TDIBUnit* area = NamePlates ? NamePlates->GetUnit(0) : nullptr;
+  if (area && Box) Box->CopyMasked(nullptr, BgUnit, area, area->X, area->Y);
+}
+
 void TScnPlay::DeleteFace(tagTXTLAYOUT* layout) {
   TDIBUnit* face = layout->FaceUnit;
   if (!face) return;
@@ -113,8 +125,7 @@ void TScnPlay::DrawWindowOverlays() {
   if (!layout || !Box) return;
   if (layout->PlateUnit) {
     // The plate area is restored first, so that a shorter plate leaves nothing of a longer one.
-    if (TDIBUnit* area = NamePlates ? NamePlates->GetUnit(0) : nullptr)
-      Box->CopyMasked(nullptr, BgUnit, area, area->X, area->Y);
+    ErasePlate();
     Box->Draw(nullptr, layout->PlateUnit, layout->PlateUnit->X, layout->PlateUnit->Y);
   }
   if (TDIBUnit* face = layout->FaceUnit) Box->Draw(nullptr, face, face->X, face->Y);

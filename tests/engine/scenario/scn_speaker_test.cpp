@@ -121,6 +121,29 @@ TEST(ScnSpeaker, PlatesAndFacesOfAFramedWindow) {
                                                   "%【太郎】", "え/c"}));
 }
 
+// A speaker without a plate of its own in "NAMES", or an empty speaker, shows no plate: the
+// plate of the speaker before goes from the screen with the record, the area back to "Bg".
+TEST(ScnSpeaker, ASpeakerWithoutAPlateTakesTheOldPlateAway) {
+  struct Case {
+    const char* what;
+    const char8_t* speaker;
+  } cases[] = {{"no plate of its own", u8"次郎"}, {"empty name", u8""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SpeakerFixture f(u8(u8"file \"t\"\nwindow \"イベント\"\nmsg 1\nspeaker \"花子\" \"\"\ntext \"あ/c\"\nspeaker \"") +
+                     u8(c.speaker) + u8(u8"\" \"\"\ntext \"い/c\"\nwait 0\n"));
+    f.Start();
+    f.TypeOut();
+    ASSERT_EQ(f.PlateBlue(kShortPlate), P::kHanakoBlue);
+    f.Click();
+    f.TypeOut();
+    EXPECT_EQ(f.framed->PlateUnit, nullptr);
+    EXPECT_EQ(f.PlateBlue(kShortPlate), kBgColour[0]);
+    EXPECT_EQ(f.PlateBlue(P::kX + P::kWidth - 1), kBgColour[0]);
+    EXPECT_EQ(TDIBBox::PixelAddress(f.player.BgUnit, kShortPlate, P::kY + 15)[0], kBgColour[0]);
+  }
+}
+
 // A speaker record with an empty name takes the face away (from the screen only while the
 // window is shown), clears the plate, the tag and the slot's names, and adds no history.
 TEST(ScnSpeaker, AnEmptyNameClearsTheSpeaker) {
