@@ -163,9 +163,12 @@ void TScnPlay::MessageBegin(const uint8_t* rec) {
     uint8_t& byte = ReadText[id >> 3];
     uint8_t bit = uint8_t(1u << (id & 7));
     AlreadyRead = (byte & bit) != 0;
-    if (!AlreadyRead && SkipRead && SkipReadLimit) SetSkip(false);
     byte |= bit;
+  } else {
+    // An id beyond the table has no bit: it is never read, whatever the message before was.
+    AlreadyRead = false;
   }
+  if (!AlreadyRead && SkipRead && SkipReadLimit) SetSkip(false);
   TextColour = 15;
   if (!run_window_)
     run_window_ = State.WindowCount() == 0 ? NewWindowSlot(nullptr) : State.Window(State.WindowIndex());

@@ -255,7 +255,7 @@ TEST(ScnDispatch, MessageIdsSetReadTextBelow65536Only) {
     for (int pass = 0; pass < 2; ++pass) {
       SCOPED_TRACE(pass == 0 ? "first time" : "second time");
       // A tracked id writes AlreadyRead: unread the first time, read the second, so it starts
-      // each pass at the other value. An untracked id leaves it as it was.
+      // each pass at the other value. An untracked id is never read, also after a read one.
       const bool prior = c.tracked ? pass == 0 : pass == 1;
       f.player.AlreadyRead = prior;
       f.player.WaitState = TScnPlay::kWaitRun;
@@ -264,7 +264,7 @@ TEST(ScnDispatch, MessageIdsSetReadTextBelow65536Only) {
         EXPECT_EQ(f.player.AlreadyRead, pass == 1);
         EXPECT_TRUE(f.player.ReadText[c.id / 8] & (1 << (c.id % 8)));
       } else {
-        EXPECT_EQ(f.player.AlreadyRead, prior);
+        EXPECT_FALSE(f.player.AlreadyRead);
       }
       EXPECT_EQ(f.player.TextColour, 15);
     }
@@ -274,22 +274,27 @@ TEST(ScnDispatch, MessageIdsSetReadTextBelow65536Only) {
   }
 }
 
-// With read-skip limited to read text, an unread message stops a manual skip.
+// With read-skip limited to read text, an unread message stops a manual skip; so does an id
+// beyond the table, which is never read.
 TEST(ScnDispatch, UnreadMessageStopsLimitedReadSkip) {
-  ScnFixture f("file \"t\"\nmsg 9\nwait 1\nmsg 9\nwait 1\n");
-  f.Load("t");
-  f.player.SkipRead = true;
-  f.player.SkipReadLimit = true;
-  f.player.AlreadyRead = true;
-  f.player.SetSkip(true);
-  ASSERT_TRUE(f.player.ManualSkip);
-  f.player.Execute();
-  EXPECT_FALSE(f.player.ManualSkip);
-  f.player.AlreadyRead = true;
-  f.player.SetSkip(true);
-  f.player.WaitState = TScnPlay::kWaitRun;
-  f.player.Execute();
-  EXPECT_TRUE(f.player.ManualSkip);  // read now: skipping goes on
+  for (uint32_t id : {9u, 70000u}) {
+    SCOPED_TRACE(id);
+    const std::string msg = "msg " + std::to_string(id) + "\nwait 1\n";
+    ScnFixture f("file \"t\"\n" + msg + msg);
+    f.Load("t");
+    f.player.SkipRead = true;
+    f.player.SkipReadLimit = true;
+    f.player.AlreadyRead = true;
+    f.player.SetSkip(true);
+    ASSERT_TRUE(f.player.ManualSkip);
+    f.player.Execute();
+    EXPECT_FALSE(f.player.ManualSkip);
+    f.player.AlreadyRead = true;
+    f.player.SetSkip(true);
+    f.player.WaitState = TScnPlay::kWaitRun;
+    f.player.Execute();
+    EXPECT_EQ(f.player.ManualSkip, id < 65536);  // read now: skipping goes on
+  }
 }
 
 TEST(ScnDispatch, MessageBeginOpensTheFirstSlotAndStartsAPage) {

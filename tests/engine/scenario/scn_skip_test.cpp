@@ -143,20 +143,25 @@ TEST(ScnSkip, SkipReadTurnsAWaitingPage) {
 }
 
 // A message id of 65536 or more is never taken for read text: shown twice after an unread
-// message, it waits at its page both times while read-text skip is on.
+// or a read message, it waits at its page both times while read-text skip is on (after a
+// read message, the read one flies by).
 TEST(ScnSkip, LargeMessageIdsAreNeverRead) {
-  WindowFixture f(three_pages(4, 65536, 65536));
-  f.Ink("あいう");
-  f.CollectEvents();
-  f.player.SetTextSpeed(0);
-  f.player.SkipRead = true;
-  mark_read(f.player, 0);  // 65536's bit, were it counted modulo the table
-  f.Start();
-  for (int page = 1; page <= 3; ++page) {
-    SCOPED_TRACE(page);
-    ASSERT_TRUE(run_to_page_wait(f));
-    EXPECT_FALSE(f.player.AlreadyRead);
-    EXPECT_EQ(f.events.size(), size_t(page - 1));
-    f.player.Advance();
+  for (bool first_read : {false, true}) {
+    SCOPED_TRACE(first_read ? "after a read message" : "after an unread message");
+    WindowFixture f(three_pages(4, 65536, 65536));
+    f.Ink("あいう");
+    f.CollectEvents();
+    f.player.SetTextSpeed(0);
+    f.player.SkipRead = true;
+    mark_read(f.player, 0);  // 65536's bit, were it counted modulo the table
+    if (first_read) mark_read(f.player, 4);
+    f.Start();
+    for (int page = first_read ? 2 : 1; page <= 3; ++page) {
+      SCOPED_TRACE(page);
+      ASSERT_TRUE(run_to_page_wait(f));
+      EXPECT_FALSE(f.player.AlreadyRead);
+      EXPECT_EQ(f.events.size(), size_t(page - 1));
+      f.player.Advance();
+    }
   }
 }
