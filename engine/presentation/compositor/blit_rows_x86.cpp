@@ -73,10 +73,10 @@ __attribute__((target("avx2"))) void row_copy_avx2(uint8_t* dst, const uint8_t* 
 
 namespace {
 
-// (x + 127) / 255 for x = a × v in 16-bit lanes, exactly: x / 255 = (x × 0x8081) >> 23.
+// (x + 127) / 255 for x = a × v in 16-bit lanes, exactly: ((x + 128) × 257) >> 16 (checked
+// for every product of two bytes).
 __attribute__((target("ssse3"))) inline __m128i div255_round(__m128i x) {
-  x = _mm_add_epi16(x, _mm_set1_epi16(127));
-  return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(int16_t(0x8081))), 7);
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 // Four BGRA source pixels over four destination pixels widened to BGRx: the blended bytes
@@ -142,11 +142,10 @@ __attribute__((target("ssse3"))) void alpha_row_ssse3(uint8_t* dst, const uint8_
 
 namespace {
 
-// (x + 127) / 255 for x = a × v in 16-bit lanes, exactly, by shifts and adds: with
-// t = x + 128, (t + (t >> 8)) >> 8. It leaves the multiplier to the products.
+// (x + 127) / 255 for x = a × v in 16-bit lanes, exactly: ((x + 128) × 257) >> 16 (checked
+// for every product of two bytes).
 __attribute__((target("avx2"))) inline __m256i div255_round8(__m256i x) {
-  const __m256i t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 // Eight BGRA source pixels over eight destination pixels in BGRx, four to a 128-bit lane:

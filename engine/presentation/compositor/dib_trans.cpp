@@ -95,10 +95,10 @@ __attribute__((target("ssse3"))) void select_row_ssse3(uint8_t* d, const uint8_t
   select_row_plain(d + 3 * i, s + 3 * i, b + 3 * i, v + i, n - i, r);
 }
 
-// (x + 127) / 255 for x up to 65025 in 16-bit lanes, exactly: the blend table's rounding.
+// (x + 127) / 255 for x = a × v in 16-bit lanes, exactly, the blend table's rounding:
+// ((x + 128) × 257) >> 16 (checked for every product of two bytes).
 __attribute__((target("ssse3"))) inline __m128i div255_round(__m128i x) {
-  x = _mm_add_epi16(x, _mm_set1_epi16(127));
-  return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(int16_t(0x8081))), 7);
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 // level in -255..255: the weight of rule value v is v + level, saturated to 0..255.
