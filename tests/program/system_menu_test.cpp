@@ -8,6 +8,7 @@
 #endif
 
 #include "tests/program/running_game.h"
+#include "tools/formats/mbf_writer.h"
 
 namespace shell_test {
 namespace {
@@ -51,6 +52,55 @@ TEST(ShellSystemMenu, OpenedByTheBarAndCancelled) {
   g.p.ClickPending = false;
   g.Click(kSysMenuX + 100, kSysMenuY + 25);
   EXPECT_TRUE(g.p.ClickPending);
+}
+
+// A menu without a base image: its part 0 is the panel, drawn over the screen at its own
+// place, and only the area under it is kept; without a panel either, the whole screen is
+// kept. Either way a right click gives back exactly the pixels the menu covered.
+TEST(ShellSystemMenu, WithoutABaseImage) {
+  struct Case {
+    const char* name;
+    bool panel;
+    int32_t x, y, w, h;  // the area kept under the menu
+  } cases[] = {
+      {"part 0 as the panel", true, kSysMenuX, kSysMenuY, kSysMenuW, kSysMenuH},
+      {"no panel", false, 0, 0, 800, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tools::MbfWriter set;
+    if (c.panel) set.Add("P_panel", SolidPicture(kSysMenuW, kSysMenuH, 24, 10, 200, 10, kSysMenuX, kSysMenuY));
+    for (int i = 0; i < 6; ++i) {
+      const std::string name = "item" + std::to_string(i);
+      const int16_t y = int16_t(kSysMenuY + 10 + 38 * i);
+      set.Add("N_" + name, SolidPicture(180, 30, 24, 120, uint8_t(40 * i), 40, kSysMenuX + 10, y));
+      set.Add("F_" + name, SolidPicture(180, 30, 24, 240, uint8_t(40 * i), 40, kSysMenuX + 10, y));
+    }
+    GameFiles files;
+    files.sys_menu = false;
+    files.more_data.push_back({"DATA", "SysMenu.mbf", set.Build()});
+    Game g(files);
+    ASSERT_FALSE(g.form.SysMenuArt);
+    g.f.window.Events.OnMouseMove(0, kBarX + kBarStep * 7 + 5, kBarY + 5);
+    const uint64_t before = g.ScreenSum();
+    g.ClickBarButton(7);
+    TMenuMan& menu = *g.form.SysMenu;
+    ASSERT_TRUE(menu.Visible);
+    ASSERT_TRUE(menu.SaveUnder);
+    EXPECT_EQ(menu.SaveUnder->X, c.x);
+    EXPECT_EQ(menu.SaveUnder->Y, c.y);
+    EXPECT_EQ(menu.SaveUnder->Width, c.w);
+    EXPECT_EQ(menu.SaveUnder->Height, c.h);
+    // The panel shows beside the items (its corner), and the item under the pointer.
+    const uint8_t* corner = TDIBBox::PixelAddress(g.form.Box->Screen, kSysMenuX + 2, kSysMenuY + 2);
+    EXPECT_EQ(corner[1] == 200, c.panel);
+    EXPECT_EQ(TDIBBox::PixelAddress(g.form.Box->Screen, kSysMenuX + 20, kSysMenuY + 20)[0], 120);
+    g.Frames(3);
+    // The pointer stays on the bar's button, which lights again as it did before.
+    g.f.window.Events.OnMouseDown(platform::kMouseRight, platform::kShiftRight, kBarX + kBarStep * 7 + 5, kBarY + 5);
+    EXPECT_FALSE(menu.Visible);
+    EXPECT_EQ(g.ScreenSum(), before);
+  }
 }
 
 // Buttons 0 and 1 by mode and message window: in the game button 0 follows the window and
