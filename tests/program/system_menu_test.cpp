@@ -3,11 +3,14 @@
 // locked meanwhile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
 #include "tests/program/running_game.h"
+#include "tools/formats/bitmap_writer.h"
 #include "tools/formats/mbf_writer.h"
 
 namespace shell_test {
@@ -52,6 +55,39 @@ TEST(ShellSystemMenu, OpenedByTheBarAndCancelled) {
   g.p.ClickPending = false;
   g.Click(kSysMenuX + 100, kSysMenuY + 25);
   EXPECT_TRUE(g.p.ClickPending);
+}
+
+// The menu's base is rebuilt at every opening as the screen under it with the art drawn
+// over it, blended by the art's alpha: transparent art leaves the screen, opaque art hides it.
+TEST(ShellSystemMenu, TheBaseIsTheScreenUnderTheArt) {
+  constexpr uint8_t kArt[3] = {90, 60, 30}, kUnder[3] = {10, 100, 250};
+  for (uint8_t alpha : {uint8_t(0), uint8_t(128), uint8_t(255)}) {
+    SCOPED_TRACE(int(alpha));
+    tools::BitmapWriter art(kSysMenuW, kSysMenuH, 32);
+    for (int32_t y = 0; y < kSysMenuH; ++y)
+      for (int32_t x = 0; x < kSysMenuW; ++x) art.SetPixel(x, y, {kArt[0], kArt[1], kArt[2], alpha});
+    art.Position(kSysMenuX, kSysMenuY);
+    tools::MbfWriter set;
+    set.Base(art.BuildBM());
+    set.Add("N_item0", SolidPicture(180, 30, 24, 120, 0, 40, kSysMenuX + 10, kSysMenuY + 10));
+    GameFiles files;
+    files.sys_menu = false;
+    files.more_data.push_back({"DATA", "SysMenu.mbf", set.Build()});
+    Game g(files);
+    ASSERT_TRUE(g.form.SysMenuArt);
+    for (int32_t y = kSysMenuY; y < kSysMenuY + kSysMenuH; ++y)
+      for (int32_t x = kSysMenuX; x < kSysMenuX + kSysMenuW; ++x)
+        std::copy(kUnder, kUnder + 3, TDIBBox::PixelAddress(g.form.Box->Screen, x, y));
+    g.form.OpenSysMenu();
+    // A corner of the panel, away from the item.
+    const uint8_t* base = TDIBBox::PixelAddress(g.form.SysMenuBase.get(), 2, kSysMenuH - 3);
+    const uint8_t* shown = TDIBBox::PixelAddress(g.form.Box->Screen, kSysMenuX + 2, kSysMenuY + kSysMenuH - 3);
+    for (int c = 0; c < 3; ++c) {
+      const uint8_t expect = uint8_t((alpha * kArt[c] + 127) / 255 + ((255 - alpha) * kUnder[c] + 127) / 255);
+      EXPECT_EQ(base[c], expect) << c;
+      EXPECT_EQ(shown[c], expect) << c;
+    }
+  }
 }
 
 // A menu without a base image: its part 0 is the panel, drawn over the screen at its own
