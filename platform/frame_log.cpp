@@ -33,4 +33,12 @@ void frame_log(const char* what, uint64_t us, int64_t a, int64_t b) {
   if (FILE* f = log_file()) std::fprintf(f, "%s %llu %lld %lld\n", what, static_cast<unsigned long long>(us), static_cast<long long>(a), static_cast<long long>(b));
 }
 
+void first_frame_stamp() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const char* on = std::getenv("GKESO_FIRST_FRAME_STAMP");
+  if (on && *on) std::fprintf(stderr, "first-frame %llu\n", static_cast<unsigned long long>(monotonic_us()));
+}
+
 }  // namespace platform

@@ -273,6 +273,7 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
     InvalidateAll();
   }
   void Invalidate() override {
+    presented_ = true;
     if (primary_) movie_valid_ = false;
     scaled_valid_ = false;
     InvalidateAll();
@@ -299,7 +300,10 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
     cairo_surface_mark_dirty_rectangle(store_, dx, dy, w, h);
     Rect r{dx, dy, dx + w, dy + h};
     AddDirty(r);
-    if (!in_paint_) QueuePicture(r);
+    if (!in_paint_) {
+      presented_ = true;
+      QueuePicture(r);
+    }
   }
 
   // ---- MenuObserver
@@ -585,6 +589,8 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
     cairo_restore(cr);
     dirty_ = {};
     if (logging) frame_log("paint", monotonic_us() - start, p.area_width, p.area_height);
+    // The first paint of a picture the game presented (not the blank store of the first show).
+    if (presented_) first_frame_stamp();
   }
 
   static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
@@ -767,6 +773,7 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
   Rect dirty_;                          // picture pixels changed since the last paint
   cairo_region_t* queued_ = nullptr;    // widget area the program queued since the last paint
   bool in_paint_ = false;
+  bool presented_ = false;  // the game has presented a picture of its own
   guint settle_source_ = 0;
   bool was_active_ = false;
   guint repeat_source_ = 0;             // the held Ctrl key's repeat timer

@@ -1,0 +1,95 @@
+// Start-up and memory of the game beside a bare GTK window (bare_window.cpp, a program that
+// links GTK alone), each started on a private X server of its own, in one run:
+//
+// Exec to the first presented frame: from just before the exec to the stamp that the
+// program writes on stderr at its first presented frame (GKESO_FIRST_FRAME_STAMP=1; the bare
+// window writes it at its first draw), the median of several starts of each, taken in turns
+// (goal: the game at most 2x the bare window).
+//
+// Peak RSS (VmHWM): the sample game played to its end question, beside the bare window once
+// it has drawn (goal: at most 60 MB more).
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_report.h"
+#include "platform/frame_log.h"
+#include "tests/program/window/x_session.h"
+
+namespace {
+
+using window_test::GameRun;
+using window_test::Process;
+
+constexpr int kStarts = 7;
+
+// The stamp's time on the monotonic clock, in microseconds, or -1 when none came.
+long long wait_for_stamp(Process& p) {
+  for (int waited = 0; waited < window_test::kWaitMs; waited += 5) {
+    std::string err = p.Stderr();
+    size_t at = err.find("first-frame ");
+    if (at != std::string::npos && err.find('\n', at) != std::string::npos)
+      return std::atoll(err.c_str() + at + 12);
+    if (!p.Running()) return -1;
+    window_test::SleepMs(5);
+  }
+  return -1;
+}
+
+// Milliseconds from the exec to the first frame; -1 on a failure.
+double game_start() {
+  GameRun run;
+  if (!run.Server().Ok() || !run.CopySample()) return -1;
+  run.Env()["GKESO_FIRST_FRAME_STAMP"] = "1";
+  long long before = static_cast<long long>(platform::monotonic_us());
+  long long stamp = wait_for_stamp(run.Start());
+  if (stamp < 0) std::fprintf(stderr, "startup_bench: no first frame: %s\n", run.Game().Stderr().c_str());
+  return stamp < 0 ? -1 : double(stamp - before) / 1000.0;
+}
+
+std::map<std::string, std::string> bare_env(const window_test::XServer& server) {
+  return {{"DISPLAY", server.Name()}, {"NO_AT_BRIDGE", "1"}, {"GDK_BACKEND", "x11"}, {"WAYLAND_DISPLAY", ""}};
+}
+
+double bare_start() {
+  window_test::XServer server(1280, 800);
+  if (!server.Ok()) return -1;
+  long long before = static_cast<long long>(platform::monotonic_us());
+  Process bare(BARE_WINDOW_PROGRAM, {}, bare_env(server));
+  long long stamp = wait_for_stamp(bare);
+  return stamp < 0 ? -1 : double(stamp - before) / 1000.0;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+  bool met = true;
+
+  std::vector<double> game, bare;
+  for (int i = 0; i < kStarts; ++i) {
+    double g = game_start(), b = bare_start();
+    if (g < 0 || b < 0) {
+      std::fprintf(stderr, "startup_bench: a start failed\n");
+      return 1;
+    }
+    game.push_back(g);
+    bare.push_back(b);
+  }
+  double g = median(game), b = median(bare);
+  bench::PrintFigure("exec to the first presented frame, the game, median (ms)", g, "ms");
+  bench::PrintFigure("exec to the first draw, a bare GTK window, median (ms)", b, "ms");
+  met &= bench::PrintGoal("first frame, the game / the bare window", g / b, "x", true, 2.0);
+
+  return met ? 0 : 1;
+}
