@@ -2,12 +2,9 @@
 // links GTK alone), each started on a private X server of its own, in one run:
 //
 // Exec to the first presented frame: from just before the exec to the stamp that the
-// program writes on stderr at its first presented frame (GKESO_FIRST_FRAME_STAMP=1; the bare
-// window writes it at its first draw), the median of several starts of each, taken in turns
-// (goal: the game at most 2x the bare window).
-//
-// Peak RSS (VmHWM): the sample game played to its end question, beside the bare window once
-// it has drawn (goal: at most 60 MB more).
+// program writes on stderr at its first presented frame, the opening movie's first picture
+// (GKESO_FIRST_FRAME_STAMP=1; the bare window writes it at its first draw), the median of
+// several starts of each, taken in turns (goal: the game at most 2x the bare window).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -56,11 +53,13 @@ std::map<std::string, std::string> bare_env(const window_test::XServer& server) 
   return {{"DISPLAY", server.Name()}, {"NO_AT_BRIDGE", "1"}, {"GDK_BACKEND", "x11"}, {"WAYLAND_DISPLAY", ""}};
 }
 
-double bare_start() {
+double bare_start(bool gl_probe) {
   window_test::XServer server(1280, 800);
   if (!server.Ok()) return -1;
+  std::map<std::string, std::string> env = bare_env(server);
+  if (!gl_probe) env["GDK_GL"] = "disable";
   long long before = static_cast<long long>(platform::monotonic_us());
-  Process bare(BARE_WINDOW_PROGRAM, {}, bare_env(server));
+  Process bare(BARE_WINDOW_PROGRAM, {}, env);
   long long stamp = wait_for_stamp(bare);
   return stamp < 0 ? -1 : double(stamp - before) / 1000.0;
 }
@@ -76,19 +75,22 @@ double median(std::vector<double> v) {
 int main() {
   bool met = true;
 
-  std::vector<double> game, bare;
+  std::vector<double> game, bare, bare_no_gl;
   for (int i = 0; i < kStarts; ++i) {
-    double g = game_start(), b = bare_start();
-    if (g < 0 || b < 0) {
+    double g = game_start(), b = bare_start(true), n = bare_start(false);
+    if (g < 0 || b < 0 || n < 0) {
       std::fprintf(stderr, "startup_bench: a start failed\n");
       return 1;
     }
     game.push_back(g);
     bare.push_back(b);
+    bare_no_gl.push_back(n);
   }
   double g = median(game), b = median(bare);
   bench::PrintFigure("exec to the first presented frame, the game, median (ms)", g, "ms");
   bench::PrintFigure("exec to the first draw, a bare GTK window, median (ms)", b, "ms");
+  // The game turns GDK's probe for OpenGL visuals off; the same window without it.
+  bench::PrintFigure("the same, the bare window with GDK_GL=disable (ms)", median(bare_no_gl), "ms");
   met &= bench::PrintGoal("first frame, the game / the bare window", g / b, "x", true, 2.0);
 
   return met ? 0 : 1;

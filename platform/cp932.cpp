@@ -39,12 +39,50 @@ struct DecodeTable {
     }
     for (int lead = 0; lead < 256; ++lead) {
       if (!is_lead_byte(uint8_t(lead))) continue;
-      for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (ConvertRow(cd, lead)) continue;
+      for (int trail = kFirstTrail; trail <= kLastTrail; ++trail) {
         char two[2] = {char(lead), char(trail)};
         pair[(lead << 8) | trail] = conv(two, 2);
       }
     }
     if (cd != iconv_t(-1)) iconv_close(cd);
+  }
+
+  static constexpr int kFirstTrail = 0x40, kLastTrail = 0xFC, kTrails = kLastTrail - kFirstTrail + 1;
+
+  // The pairs of one lead byte in one pass of iconv, which is what makes the table quick
+  // to build at start-up (one call per pair took about 25 ms). A pair without a character
+  // stops the pass and is skipped. False, with nothing written, whenever iconv does
+  // anything but one character per pair: the row is then built pair by pair.
+  bool ConvertRow(iconv_t cd, int lead) {
+    if (cd == iconv_t(-1)) return false;
+    char in[2 * kTrails];
+    for (int t = 0; t < kTrails; ++t) {
+      in[2 * t] = char(lead);
+      in[2 * t + 1] = char(kFirstTrail + t);
+    }
+    std::array<uint32_t, kTrails> out;
+    out.fill(kInvalid);
+    size_t done = 0;  // pairs handled
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    while (done < size_t(kTrails)) {
+      char* src = in + 2 * done;
+      size_t left = 2 * (kTrails - done);
+      char* dst = reinterpret_cast<char*>(out.data() + done);
+      size_t room = 4 * (kTrails - done);
+      size_t r = iconv(cd, &src, &left, &dst, &room);
+      size_t consumed = size_t(src - (in + 2 * done)), produced = (4 * (kTrails - done) - room) / 4;
+      if (consumed % 2 != 0 || produced != consumed / 2) return false;
+      done += produced;
+      if (r != size_t(-1)) break;
+      if (errno != EILSEQ && errno != EINVAL) return false;
+      out[done] = kInvalid;  // the pair without a character
+      ++done;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    if (done != size_t(kTrails)) return false;
+    for (int t = 0; t < kTrails; ++t) pair[(lead << 8) | (kFirstTrail + t)] = out[size_t(t)];
+    return true;
   }
 };
 

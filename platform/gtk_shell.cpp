@@ -893,7 +893,14 @@ class GtkBoxes : public MessageBoxes {
 
 }  // namespace
 
-bool gtk_shell_init(int& argc, char**& argv) { return gtk_init_check(&argc, &argv); }
+bool gtk_shell_init(int& argc, char**& argv) {
+  // The window is drawn with cairo image surfaces only: GDK's probe for OpenGL visuals at
+  // start-up would load the GL stack (on a machine without a GPU driver, a software
+  // renderer and LLVM) for nothing. A setting of the user's own is kept.
+  const char* gl = g_getenv("GDK_GL");
+  if (!gl || !*gl) g_setenv("GDK_GL", "disable", TRUE);
+  return gtk_init_check(&argc, &argv);
+}
 
 GtkShell::GtkShell() = default;
 GtkShell::~GtkShell() = default;

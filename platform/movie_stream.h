@@ -60,15 +60,27 @@ class MovieStreamSystem {
 };
 
 // FFmpeg over the local file only: the MPEG program-stream and elementary-video demuxers,
-// its own file reader, and no other file or URL that a movie might name.
+// its own file reader, and no other file or URL that a movie might name. Defined in the
+// library gk_platform_movie (platform/movie/), which tests link; the game loads the same code
+// as the module below.
 class FfmpegMovieStreamSystem : public MovieStreamSystem {
  public:
   std::unique_ptr<MovieStream> Create() override;
 };
 
+// The game's movie streams come from the module "gkeso_movie.so" beside the program, which
+// holds the FFmpeg system and links FFmpeg. Linked into the program, FFmpeg and the hundred
+// libraries it pulls in made every start of the program slower by about half a bare GTK
+// window's start, before anything could be shown. The module is loaded on the first Create,
+// or ahead of it on a thread of its own by preload_movie_streams (the shell calls it in the
+// frame before its opening movie, most of which it sleeps). When the module cannot be
+// loaded (one log line), every stream fails at Initialize: no movie is played.
 MovieStreamSystem& movie_stream_system();
-// nullptr restores the FFmpeg system; the caller keeps ownership.
+// nullptr restores the module's system; the caller keeps ownership.
 void set_movie_stream_system(MovieStreamSystem* system);
+void preload_movie_streams();
+// The module's path before it is loaded (tests); empty restores the place beside the program.
+void set_movie_module_path(const std::string& path);
 inline std::unique_ptr<MovieStream> create_movie_stream() { return movie_stream_system().Create(); }
 
 class ScopedMovieStreamSystem {

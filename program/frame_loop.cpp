@@ -9,6 +9,7 @@
 #include "engine/scenario/scn_play.h"
 #include "platform/clock.h"
 #include "platform/frame_log.h"
+#include "platform/movie_stream.h"
 #include "platform/random.h"
 #include "program/main_form.h"
 #include "sound/sonaru.h"
@@ -98,6 +99,9 @@ void TMainForm::ReturnToTitle(bool withMovie) {
     Player->OnEnd = nullptr;
     Player->Stop();
   }
+  // The movie's decoders load on a thread of their own while the rest of this frame is
+  // slept: loading them beside other work slowed that work by as much as it gained.
+  if (withMovie) platform::preload_movie_streams();
   Mode = kModeTitle;
   SubMode = withMovie ? 0 : 2;
   NotShown = false;

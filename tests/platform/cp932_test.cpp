@@ -1,6 +1,7 @@
 #include "platform/cp932.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 using namespace platform;
 
@@ -111,4 +112,33 @@ TEST(Cp932, CharacterCodes) {
   EXPECT_EQ(cp932_char_to_unicode(0x82FF), 0u);  // unmapped
   EXPECT_EQ(unicode_to_cp932_char(0x3042), 0x82A0u);
   EXPECT_EQ(unicode_to_cp932_char(0x1F600), 0u);
+}
+
+// Every double-byte code decodes as iconv decodes that pair on its own, the pairs without a
+// character included (the table is built a row of pairs at a time).
+TEST(Cp932, EveryPairDecodesAsIconvDecodesItAlone) {
+  iconv_t cd = iconv_open("UTF-32LE", "CP932");
+  ASSERT_NE(cd, iconv_t(-1));
+  int mapped = 0, differ = 0;
+  for (uint32_t lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!is_lead_byte(uint8_t(lead))) continue;
+    for (uint32_t trail = 0x40; trail <= 0xFC; ++trail) {
+      char in[2] = {char(lead), char(trail)};
+      char* src = in;
+      size_t left = 2;
+      uint32_t out[2] = {0, 0};
+      char* dst = reinterpret_cast<char*>(out);
+      size_t room = sizeof out;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      bool one = iconv(cd, &src, &left, &dst, &room) != size_t(-1) && left == 0 && room == 4;
+      uint32_t want = one ? out[0] : 0;
+      mapped += want != 0;
+      uint32_t code = lead << 8 | trail;
+      if (cp932_char_to_unicode(code) != want && ++differ <= 5)
+        ADD_FAILURE() << std::hex << code << ": " << cp932_char_to_unicode(code) << " instead of " << want;
+    }
+  }
+  iconv_close(cd);
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(mapped, 7000);
 }

@@ -252,6 +252,9 @@ class RealMovieTest : public ::testing::Test {
   platform::ManualClock clock_;
   platform::ScopedClock installed_clock_;
   testing_support::ScopedChdir cd_;
+  // The FFmpeg streams this program links, which the game loads as its movie module.
+  platform::FfmpegMovieStreamSystem ffmpeg_;
+  platform::ScopedMovieStreamSystem installed_streams_{&ffmpeg_};
   platform::MemoryWindow window_{800, 600, 0, 0};
   TDIBBox box_;
 };
