@@ -16,9 +16,16 @@ deps:
 $(BUILD)/release/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DGKESO_TESTS=OFF -DGKESO_BENCH=ON
 
+# Without DATA it builds the sample game's data directory and plays it.
 run: deps $(BUILD)/release/CMakeCache.txt
+ifneq ($(DATA),)
+	@scripts/run-game.sh --check "$(DATA)"
 	cmake --build $(BUILD)/release -j$(JOBS) --target gkeso
-	scripts/run-game.sh $(BUILD)/release $(DATA)
+	scripts/run-game.sh $(BUILD)/release/program/gkeso "$(DATA)"
+else
+	cmake --build $(BUILD)/release -j$(JOBS) --target gkeso demo_game
+	scripts/run-game.sh $(BUILD)/release/program/gkeso $(BUILD)/release/demo/game
+endif
 
 test: deps
 	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DGKESO_SANITIZE=ON -DGKESO_BENCH=OFF -DGKESO_WERROR=ON
