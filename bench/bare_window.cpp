@@ -1,5 +1,5 @@
-// The anchor of the start-up and memory benchmarks: a bare GTK window of the game's size, a
-// program that links GTK alone. Its first draw writes "first-frame <microseconds>" (the
+// The anchor of the start-up, memory and idle benchmarks: a bare GTK window of the game's
+// size, a program that links GTK alone. Its first draw writes "first-frame <microseconds>" (the
 // monotonic clock) on stderr, as the game does when GKESO_FIRST_FRAME_STAMP is set; then it
 // sleeps in its main loop until it is closed or killed.
 #include <gtk/gtk.h>

@@ -1,7 +1,8 @@
 // The whole game under a private X server, on copies of the sample game, in one run:
 //
 // Waiting at a click: the CPU the game takes over 10 s of a click wait with no music, as a
-// share of one core (goal: at most 1%), beside a bare GTK window that sleeps in its main loop.
+// share of one core (goal: at most 1%), beside a bare GTK window that sleeps in its main loop
+// (bare_window.cpp).
 //
 // Frame work: the time from a frame's start to the start of its wait, logged by the game
 // for every frame (GKESO_FRAME_LOG), over a page being typed and a page with a transition:
@@ -10,11 +11,8 @@
 // One presented frame in full screen, the 800 x 600 picture scaled to the screen: the
 // window's paint during the transition's frames, which change the whole picture, at
 // 1920 x 1080 (goal: at most 4 ms, median) and 3840 x 2160.
-#include <gtk/gtk.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -32,20 +30,6 @@ using window_test::GameRun;
 // Scenario sources are UTF-8, while plain literals are CP932 here.
 std::string utf8(std::u8string_view s) { return std::string(reinterpret_cast<const char*>(s.data()), s.size()); }
 using window_test::Process;
-
-// The bare window: a top-level GTK window of the game's size that does nothing.
-int bare_window(int argc, char** argv) {
-  if (!gtk_init_check(&argc, &argv)) return 2;
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), "bare window");
-  GtkWidget* area = gtk_drawing_area_new();
-  gtk_widget_set_size_request(area, 800, 600);
-  gtk_container_add(GTK_CONTAINER(window), area);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  gtk_widget_show_all(window);
-  gtk_main();
-  return 0;
-}
 
 // CPU seconds (user and system) that a process used so far.
 double cpu_seconds(pid_t pid) {
@@ -117,8 +101,7 @@ Log logged_run(int width, int height, bool full_screen, const std::string& start
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0) return bare_window(argc, argv);
+int main() {
   bool met = true;
 
   // Waiting at a click, beside the bare window on another server of the same size.
@@ -138,7 +121,7 @@ int main(int argc, char** argv) {
     double game = cpu_share(run.Game().Pid(), 10000);
     window_test::XServer bare_server(1280, 800);
     std::map<std::string, std::string> env = {{"DISPLAY", bare_server.Name()}, {"NO_AT_BRIDGE", "1"}, {"GDK_BACKEND", "x11"}};
-    Process bare("/proc/self/exe", {"--bare-window"}, env);
+    Process bare(BARE_WINDOW_PROGRAM, {}, env);
     window_test::FindWindow(bare_server.X(), "bare window");
     window_test::SleepMs(1000);
     double idle = cpu_share(bare.Pid(), 10000);

@@ -8,37 +8,26 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
-#include <random>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "bench/chord_music.h"
 #include "sound/sonaru.h"
-#include "tools/formats/ogg_writer.h"
 #include "tools/formats/wsm_writer.h"
 
 namespace {
 
-constexpr int kRate = 44100, kSeconds = 20;
+constexpr int kSeconds = 20;
 constexpr double kSpanSeconds = 10;
 
 // A music container with one track: 20 s of stereo chords with a little noise, looped.
 const std::string& music() {
   static const std::string path = [] {
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<double> noise(-0.02, 0.02);
-    std::vector<int16_t> samples(size_t(kRate) * kSeconds * 2);
-    for (size_t i = 0; i < samples.size() / 2; ++i) {
-      const double t = double(i) / kRate;
-      const double chord = 0.2 * std::sin(2 * M_PI * 220 * t) + 0.15 * std::sin(2 * M_PI * 277.2 * t) +
-                           0.1 * std::sin(2 * M_PI * 329.6 * t);
-      samples[2 * i] = int16_t(32767 * (chord + noise(rng)));
-      samples[2 * i + 1] = int16_t(32767 * (chord * 0.8 + noise(rng)));
-    }
     tools::WsmWriter w;
-    const int sound = w.AddSound(tools::encode_ogg_vorbis(samples, 2, kRate, 0.4f));
+    const int sound = w.AddSound(bench::chord_music_ogg(kSeconds));
     w.AddTrack("loop", "loop", {{sound, 99}});
     std::string p = "/tmp/gkeso-sound-idle-bench-" + std::to_string(getpid()) + ".wsm";
     if (!w.Write(p)) std::abort();

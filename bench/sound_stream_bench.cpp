@@ -7,45 +7,29 @@
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
-#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bench/bench_report.h"
+#include "bench/chord_music.h"
 #include "sound/testing/fake_audio_device.h"
 #include "sound/sound_channel.h"
 #include "sound/sound_context.h"
-#include "tools/formats/ogg_writer.h"
 
 namespace {
 
-constexpr int kRate = 44100;
 constexpr int kSeconds = 60;
-
-// One minute of stereo "music": chords with a little noise.
-std::vector<uint8_t> encode_minute() {
-  std::mt19937 rng(1);
-  std::uniform_real_distribution<double> noise(-0.02, 0.02);
-  std::vector<int16_t> samples(size_t(kRate) * kSeconds * 2);
-  for (size_t i = 0; i < samples.size() / 2; ++i) {
-    const double t = double(i) / kRate;
-    const double chord = 0.2 * std::sin(2 * M_PI * 220 * t) + 0.15 * std::sin(2 * M_PI * 277.2 * t) +
-                         0.1 * std::sin(2 * M_PI * 329.6 * t * (1 + 0.01 * std::sin(t)));
-    samples[2 * i] = int16_t(32767 * (chord + noise(rng)));
-    samples[2 * i + 1] = int16_t(32767 * (chord * 0.8 + noise(rng)));
-  }
-  return tools::encode_ogg_vorbis(samples, 2, kRate, 0.4f);
-}
 
 // The music lies at an offset inside a larger file, as in the music container.
 const std::string& music_file() {
   static const std::string path = [] {
     std::string p = "/tmp/gkeso-sound-bench-" + std::to_string(getpid()) + ".wsm";
     std::vector<uint8_t> bytes(4096, 0);
-    std::vector<uint8_t> ogg = encode_minute();
+    // One minute of the chords, the top note with a vibrato.
+    std::vector<uint8_t> ogg = bench::chord_music_ogg(kSeconds, 0.01);
     bytes.insert(bytes.end(), ogg.begin(), ogg.end());
     FILE* f = std::fopen(p.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);

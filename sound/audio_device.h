@@ -48,6 +48,13 @@ struct PositionNotify {
   int slot = 0;
 };
 
+// The two parts of [offset, offset + bytes) of a buffer's memory of `size` bytes, as Lock
+// hands them out: the second part is empty unless the range wraps at the end. A range the
+// buffer does not hold gives kDeviceFailed and two empty parts.
+int lock_range(uint8_t* memory, int size, int offset, int bytes, uint8_t** p1, int* n1, uint8_t** p2, int* n2);
+// Signals the notifications at exactly `offset` (kOffsetStop: those of the stop).
+void raise_notifications(const std::vector<PositionNotify>& positions, int offset);
+
 class AudioBuffer {
  public:
   virtual ~AudioBuffer() = default;

@@ -132,18 +132,7 @@ class OpenAlDeviceImpl::Buffer_ : public AudioBuffer {
   bool Audible() const { return ok_ && started_ && playing_ && !silent_; }
 
   int Lock(int offset, int bytes, uint8_t** p1, int* n1, uint8_t** p2, int* n2) override {
-    *p1 = *p2 = nullptr;
-    *n1 = *n2 = 0;
-    const int size = Bytes();
-    if (offset < 0 || offset >= size || bytes < 0 || bytes > size) return kDeviceFailed;
-    const int first = std::min(bytes, size - offset);
-    *p1 = memory_.data() + offset;
-    *n1 = first;
-    if (bytes > first) {
-      *p2 = memory_.data();
-      *n2 = bytes - first;
-    }
-    return kDeviceOk;
+    return lock_range(memory_.data(), Bytes(), offset, bytes, p1, n1, p2, n2);
   }
 
   int Unlock(uint8_t* p1, int n1, uint8_t* p2, int n2) override {
@@ -385,10 +374,7 @@ class OpenAlDeviceImpl::Buffer_ : public AudioBuffer {
     ++queued_count_;
   }
 
-  void Raise(int offset) {
-    for (const PositionNotify& p : positions_)
-      if (p.offset == offset && p.events) p.events->Signal(p.slot);
-  }
+  void Raise(int offset) { raise_notifications(positions_, offset); }
 
   void RaiseBetween(int from, int to) {
     for (const PositionNotify& p : positions_)

@@ -30,16 +30,7 @@ class FakeAudioDevice::Buffer_ : public AudioBuffer {
       lost_ = true;
     }
     if (lost_) return kDeviceBufferLost;
-    const int size = Bytes();
-    if (offset < 0 || offset >= size || bytes < 0 || bytes > size) return kDeviceFailed;
-    const int first = std::min(bytes, size - offset);
-    *p1 = memory_.data() + offset;
-    *n1 = first;
-    if (bytes > first) {
-      *p2 = memory_.data();
-      *n2 = bytes - first;
-    }
-    return kDeviceOk;
+    return lock_range(memory_.data(), Bytes(), offset, bytes, p1, n1, p2, n2);
   }
 
   int Unlock(uint8_t*, int, uint8_t*, int) override { return kDeviceOk; }
@@ -162,10 +153,7 @@ class FakeAudioDevice::Buffer_ : public AudioBuffer {
   bool playing() const { return playing_; }
 
  private:
-  void Raise(int offset) {
-    for (const PositionNotify& p : positions_)
-      if (p.offset == offset && p.events) p.events->Signal(p.slot);
-  }
+  void Raise(int offset) { raise_notifications(positions_, offset); }
 
   FakeAudioDevice& device_;
   std::shared_ptr<FakeBufferRecord> record_;

@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/movie_stream.h"
+#include "tests/platform/movie_open_steps.h"
 #include "tests/support/temp_dir.h"
 #include "tools/formats/movie_writer.h"
 #include "platform/headless/manual_clock.h"
@@ -23,15 +24,7 @@ class MovieModuleTest : public ::testing::Test {
   // Every set-up and open step of a new stream, in order; the first that fails, "".
   std::string Open(const std::string& path) {
     stream_ = create_movie_stream();
-    if (!stream_->Initialize()) return "Initialize";
-    if (!stream_->AddVideo(&presenter_)) return "AddVideo";
-    if (!stream_->AddAudio()) return "AddAudio";
-    if (!stream_->OpenFile(path)) return "OpenFile";
-    if (!stream_->FindVideoStream()) return "FindVideoStream";
-    if (!stream_->OpenVideoDecoder()) return "OpenVideoDecoder";
-    if (!stream_->CreateSample()) return "CreateSample";
-    sample_ = stream_->SampleSurface(rect_);
-    return sample_ ? "" : "SampleSurface";
+    return movie_test::open_steps(*stream_, &presenter_, path, sample_, rect_);
   }
 
   // Blue of the sample's centre.

@@ -7,6 +7,7 @@
 #include "platform/file.h"
 #include "platform/movie_audio.h"
 #include "platform/movie_stream.h"
+#include "tests/platform/movie_open_steps.h"
 #include "tests/support/temp_dir.h"
 #include "tools/formats/movie_writer.h"
 #include "platform/headless/manual_clock.h"
@@ -84,16 +85,7 @@ class MovieStreamTest : public ::testing::Test {
   // Every set-up and open step in order; the name of the first that fails, "" when all pass.
   std::string Open(const std::string& path) {
     stream_ = FfmpegMovieStreamSystem().Create();
-    if (!stream_->Initialize()) return "Initialize";
-    if (!stream_->AddVideo(&presenter_)) return "AddVideo";
-    if (!stream_->AddAudio()) return "AddAudio";
-    if (!stream_->OpenFile(path)) return "OpenFile";
-    if (!stream_->FindVideoStream()) return "FindVideoStream";
-    if (!stream_->OpenVideoDecoder()) return "OpenVideoDecoder";
-    if (!stream_->CreateSample()) return "CreateSample";
-    sample_ = stream_->SampleSurface(rect_);
-    if (!sample_) return "SampleSurface";
-    return "";
+    return movie_test::open_steps(*stream_, &presenter_, path, sample_, rect_);
   }
 
   void Play() {

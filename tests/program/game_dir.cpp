@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "platform/file.h"
+#include "tests/support/image_set_fixtures.h"
 #include "tools/formats/arc_writer.h"
-#include "tools/formats/bal_writer.h"
-#include "tools/formats/bitmap_writer.h"
 #include "tools/formats/mbf_writer.h"
 #include "tools/formats/wave_writer.h"
 #include "tools/formats/wsm_writer.h"
@@ -27,20 +26,6 @@ file "R_zizid"
 
 namespace {
 
-std::vector<uint8_t> solid(int32_t w, int32_t h, int bits, uint8_t b, uint8_t g, uint8_t r, int16_t x = 0,
-                           int16_t y = 0) {
-  tools::BitmapWriter pic(w, h, bits);
-  for (int32_t py = 0; py < h; ++py)
-    for (int32_t px = 0; px < w; ++px) {
-      if (bits == 32)
-        pic.SetPixel(px, py, {b, g, r, 255});
-      else
-        pic.SetPixel(px, py, {b, g, r});
-    }
-  pic.Position(x, y);
-  return pic.BuildBM();
-}
-
 bool write(const std::string& path, const std::vector<uint8_t>& bytes) {
   return platform::write_whole_file(path, bytes.data(), bytes.size());
 }
@@ -49,29 +34,30 @@ bool write(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> SolidPicture(int32_t w, int32_t h, int bits, uint8_t b, uint8_t g, uint8_t r, int16_t x,
                                   int16_t y) {
-  return solid(w, h, bits, b, g, r, x, y);
+  return testing_support::FlatPicture(w, h, bits, x, y, b, g, r);
 }
 
 std::vector<uint8_t> SysMenuSet() {
   tools::MbfWriter w;
-  w.Base(solid(kSysMenuW, kSysMenuH, 32, 90, 60, 30, kSysMenuX, kSysMenuY));
+  w.Base(SolidPicture(kSysMenuW, kSysMenuH, 32, 90, 60, 30, kSysMenuX, kSysMenuY));
   for (int i = 0; i < 6; ++i) {
     std::string name = "item" + std::to_string(i);
     int16_t y = int16_t(kSysMenuY + 10 + 38 * i);
-    w.Add("N_" + name, solid(180, 30, 24, 120, uint8_t(40 * i), 40, kSysMenuX + 10, y));
-    w.Add("F_" + name, solid(180, 30, 24, 240, uint8_t(40 * i), 40, kSysMenuX + 10, y));
+    w.Add("N_" + name, SolidPicture(180, 30, 24, 120, uint8_t(40 * i), 40, kSysMenuX + 10, y));
+    w.Add("F_" + name, SolidPicture(180, 30, 24, 240, uint8_t(40 * i), 40, kSysMenuX + 10, y));
   }
   return w.Build();
 }
 
 std::vector<uint8_t> DialogSet() {
   tools::MbfWriter w;
-  w.Base(solid(kDialogW, kDialogH, 32, 200, 200, 220, kDialogX, kDialogY));
+  w.Base(SolidPicture(kDialogW, kDialogH, 32, 200, 200, 220, kDialogX, kDialogY));
   const int16_t xs[] = {kDialogYesX, kDialogNoX};
   for (int i = 0; i < 2; ++i) {
     std::string name = i == 0 ? "YES" : "NO";
-    w.Add("N_" + name, solid(kDialogButtonW, kDialogButtonH, 24, 60, 60, uint8_t(120 + 60 * i), xs[i], kDialogButtonY));
-    w.Add("F_" + name, solid(kDialogButtonW, kDialogButtonH, 24, 60, 200, uint8_t(120 + 60 * i), xs[i], kDialogButtonY));
+    const uint8_t red = uint8_t(120 + 60 * i);
+    w.Add("N_" + name, SolidPicture(kDialogButtonW, kDialogButtonH, 24, 60, 60, red, xs[i], kDialogButtonY));
+    w.Add("F_" + name, SolidPicture(kDialogButtonW, kDialogButtonH, 24, 60, 200, red, xs[i], kDialogButtonY));
   }
   return w.Build();
 }
@@ -81,19 +67,19 @@ std::vector<uint8_t> WinMenuSet() {
   for (int i = 0; i < 8; ++i) {
     std::string name = "btn" + std::to_string(i);
     int16_t x = int16_t(kBarX + kBarStep * i);
-    w.Add("N_" + name, solid(kBarW, kBarH, 24, uint8_t(20 * i), 100, 100, x, kBarY));
-    w.Add("F_" + name, solid(kBarW, kBarH, 24, uint8_t(20 * i), 200, 200, x, kBarY));
-    if (i == 3 || i == 4) w.Add("S_" + name, solid(kBarW, kBarH, 24, uint8_t(20 * i), 250, 30, x, kBarY));
+    w.Add("N_" + name, SolidPicture(kBarW, kBarH, 24, uint8_t(20 * i), 100, 100, x, kBarY));
+    w.Add("F_" + name, SolidPicture(kBarW, kBarH, 24, uint8_t(20 * i), 200, 200, x, kBarY));
+    if (i == 3 || i == 4) w.Add("S_" + name, SolidPicture(kBarW, kBarH, 24, uint8_t(20 * i), 250, 30, x, kBarY));
   }
   return w.Build();
 }
 
 std::vector<uint8_t> ScrollBarSet() {
   tools::MbfWriter w;
-  w.Add("N_UP", solid(26, 26, 24, 200, 200, 200, 709, 12));
-  w.Add("N_DOWN", solid(26, 26, 24, 200, 200, 200, 709, 562));
-  w.Add("NV_KNOB", solid(26, 44, 24, 150, 150, 150, 709, 42));
-  w.Add("SV_KNOB", solid(26, 44, 24, 150, 150, 150, 709, 514));
+  w.Add("N_UP", SolidPicture(26, 26, 24, 200, 200, 200, 709, 12));
+  w.Add("N_DOWN", SolidPicture(26, 26, 24, 200, 200, 200, 709, 562));
+  w.Add("NV_KNOB", SolidPicture(26, 44, 24, 150, 150, 150, 709, 42));
+  w.Add("SV_KNOB", SolidPicture(26, 44, 24, 150, 150, 150, 709, 514));
   return w.Build();
 }
 
@@ -112,29 +98,17 @@ std::vector<uint8_t> ConfigSet(const std::vector<std::string>& left_out, const s
     if (std::find(left_out.begin(), left_out.end(), n) == left_out.end()) names.push_back(n);
   names.insert(names.end(), extra.begin(), extra.end());
   tools::MbfWriter w;
-  w.Base(solid(440, 200, 24, 40, 30, 20, 10, 10));
+  w.Base(SolidPicture(440, 200, 24, 40, 30, 20, 10, 10));
   for (size_t i = 0; i < names.size(); ++i) {
     int16_t x = int16_t(20 + 40 * (i % 10)), y = int16_t(20 + 20 * (i / 10));
     uint8_t shade = uint8_t(i * 3);
-    w.Add("N_" + names[i], solid(kConfigButtonW, kConfigButtonH, 24, shade, 90, 90, x, y));
-    w.Add("S_" + names[i], solid(kConfigButtonW, kConfigButtonH, 24, shade, 220, 60, x, y));
+    w.Add("N_" + names[i], SolidPicture(kConfigButtonW, kConfigButtonH, 24, shade, 90, 90, x, y));
+    w.Add("S_" + names[i], SolidPicture(kConfigButtonW, kConfigButtonH, 24, shade, 220, 60, x, y));
   }
   return w.Build();
 }
 
-std::vector<uint8_t> CursorSprite() {
-  std::vector<uint8_t> palette(1024, 0);
-  palette[4 * 1 + 2] = 200;
-  tools::BalWriter w;
-  w.Bitmap(tools::BalBitmap::Indexed(4, 4, std::vector<uint8_t>(16, 1), palette));
-  tools::BalFrame show;
-  show.command = tools::kBalShowCell;
-  show.wait = 5;
-  w.Animation("クリック", {show}).Animation("ページ送り", {show});
-  return w.Build();
-}
-
-std::vector<uint8_t> WindowPicture() { return solid(800, 150, 32, 72, 32, 24); }
+std::vector<uint8_t> WindowPicture() { return SolidPicture(800, 150, 32, 72, 32, 24); }
 
 std::vector<uint8_t> MusicContainer() {
   tools::WsmWriter w;
@@ -156,7 +130,7 @@ bool WriteGame(const std::string& dir, const GameFiles& files) {
     data.Add("DATA", "MainWin.bmp", WindowPicture());
     if (files.sys_menu) data.Add("DATA", "SysMenu.mbf", SysMenuSet());
     if (files.win_menu) data.Add("DATA", "WinMenu.mbf", WinMenuSet());
-    if (files.cursor) data.Add("DATA", "cursor.bal", CursorSprite());
+    if (files.cursor) data.Add("DATA", "cursor.bal", testing_support::CursorSprite());
     if (files.dialogs) {
       data.Add("DATA", "タイトルダイアログ.mbf", DialogSet());
       data.Add("DATA", "終了ダイアログ.mbf", DialogSet());
@@ -168,7 +142,7 @@ bool WriteGame(const std::string& dir, const GameFiles& files) {
   }
   if (files.image_pack) {
     tools::ArcWriter images;
-    images.Add("BG", "black", solid(800, 600, 24, 0, 0, 0));
+    images.Add("BG", "black", SolidPicture(800, 600, 24, 0, 0, 0));
     for (const ArchiveEntry& e : files.more_images) images.Add(e.folder, e.name, e.data);
     ok = images.Write(dir + "/KESO_zizid.BMX") && ok;
   }

@@ -65,7 +65,6 @@ constexpr int32_t kConfigButtonW = 30, kConfigButtonH = 16;
 std::vector<std::string> ConfigButtonNames();
 std::vector<uint8_t> ConfigSet(const std::vector<std::string>& left_out = {},
                                const std::vector<std::string>& extra = {});
-std::vector<uint8_t> CursorSprite();
 std::vector<uint8_t> ScrollBarSet();
 std::vector<uint8_t> WindowPicture();
 std::vector<uint8_t> MusicContainer();

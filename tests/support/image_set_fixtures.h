@@ -1,11 +1,13 @@
 #pragma once
-// Small pictures and image sets of the message window's extras, built with the data-file
-// writers: the "NAMES" name plates, a face picture and the history's "VscrBar" scroll bar.
-// Every picture is one flat colour, so that a test can tell them apart by one pixel.
+// Small pictures and image sets of the message window and its extras, built with the
+// data-file writers: the cursor sprite, the "NAMES" name plates, a face picture and the
+// history's "VscrBar" scroll bar. Every picture is one flat colour, so that a test can tell
+// them apart by one pixel.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tools/formats/bal_writer.h"
 #include "tools/formats/bitmap_writer.h"
 #include "tools/formats/mbf_writer.h"
 
@@ -22,6 +24,20 @@ inline std::vector<uint8_t> FlatPicture(int w, int h, int bits, int16_t x, int16
       else b.SetPixel(col, row, {blue, green, red});
     }
   return b.BuildBM();
+}
+
+// "cursor.bal": one 4 x 4 cell of red 200 (palette index 1), shown by both the click cursor
+// "クリック" and the page cursor "ページ送り".
+inline std::vector<uint8_t> CursorSprite() {
+  std::vector<uint8_t> palette(1024, 0);
+  palette[4 * 1 + 2] = 200;
+  tools::BalWriter w;
+  w.Bitmap(tools::BalBitmap::Indexed(4, 4, std::vector<uint8_t>(16, 1), palette));
+  tools::BalFrame show;
+  show.command = tools::kBalShowCell;
+  show.wait = 5;
+  w.Animation("クリック", {show}).Animation("ページ送り", {show});
+  return w.Build();
 }
 
 // "NAMES": unit 0 the plate area, 120 x 30 at (20, 410); the empty plate "クリア" over the

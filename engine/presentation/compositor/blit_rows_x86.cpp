@@ -5,6 +5,7 @@
 // past the run is read or written.
 #include <cstring>
 
+#include "engine/presentation/compositor/blend_lanes_x86.h"
 #include "engine/presentation/compositor/blit_rows.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -73,12 +74,6 @@ __attribute__((target("avx2"))) void row_copy_avx2(uint8_t* dst, const uint8_t* 
 
 namespace {
 
-// (x + 127) / 255 for x = a × v in 16-bit lanes, exactly: ((x + 128) × 257) >> 16 (checked
-// for every product of two bytes).
-__attribute__((target("ssse3"))) inline __m128i div255_round(__m128i x) {
-  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
-}
-
 // Four BGRA source pixels over four destination pixels widened to BGRx: the blended bytes
 // (the fourth byte of each pixel is junk).
 __attribute__((target("ssse3"))) inline __m128i blend4(__m128i s, __m128i d) {
@@ -89,10 +84,8 @@ __attribute__((target("ssse3"))) inline __m128i blend4(__m128i s, __m128i d) {
   __m128i d_lo = _mm_unpacklo_epi8(d, zero), d_hi = _mm_unpackhi_epi8(d, zero);
   __m128i a_lo = _mm_shuffle_epi8(s, spread);
   __m128i a_hi = _mm_shuffle_epi8(_mm_srli_si128(s, 8), spread);
-  __m128i r_lo = _mm_add_epi16(div255_round(_mm_mullo_epi16(a_lo, s_lo)),
-                               div255_round(_mm_mullo_epi16(_mm_sub_epi16(all, a_lo), d_lo)));
-  __m128i r_hi = _mm_add_epi16(div255_round(_mm_mullo_epi16(a_hi, s_hi)),
-                               div255_round(_mm_mullo_epi16(_mm_sub_epi16(all, a_hi), d_hi)));
+  __m128i r_lo = blend_lanes(a_lo, s_lo, d_lo);
+  __m128i r_hi = blend_lanes(a_hi, s_hi, d_hi);
   // The sum is taken modulo 256, as the table blend's 8-bit add.
   return _mm_packus_epi16(_mm_and_si128(r_lo, all), _mm_and_si128(r_hi, all));
 }

@@ -7,10 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
+#include "engine/presentation/compositor/blend_lanes_x86.h"
 #include "engine/presentation/compositor/dib_box.h"
 
 namespace {
@@ -95,17 +92,11 @@ __attribute__((target("ssse3"))) void select_row_ssse3(uint8_t* d, const uint8_t
   select_row_plain(d + 3 * i, s + 3 * i, b + 3 * i, v + i, n - i, r);
 }
 
-// (x + 127) / 255 for x = a × v in 16-bit lanes, exactly, the blend table's rounding:
-// ((x + 128) × 257) >> 16 (checked for every product of two bytes).
-__attribute__((target("ssse3"))) inline __m128i div255_round(__m128i x) {
-  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
-}
-
 // level in -255..255: the weight of rule value v is v + level, saturated to 0..255.
 __attribute__((target("ssse3"))) void soft_row_ssse3(uint8_t* d, const uint8_t* s, const uint8_t* b,
                                                       const uint8_t* v, int32_t n, int32_t level,
                                                       const uint8_t* weight, const BlendTableRows& table) {
-  const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi16(255);
+  const __m128i zero = _mm_setzero_si128();
   const __m128i add = _mm_set1_epi8(char(level > 0 ? level : 0)), sub = _mm_set1_epi8(char(level < 0 ? -level : 0));
   int32_t i = 0;
   for (; i + 16 <= n; i += 16) {
@@ -118,11 +109,9 @@ __attribute__((target("ssse3"))) void soft_row_ssse3(uint8_t* d, const uint8_t* 
       const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
       const __m128i a_lo = _mm_unpacklo_epi8(a[j], zero), a_hi = _mm_unpackhi_epi8(a[j], zero);
       const __m128i r_lo =
-          _mm_add_epi16(div255_round(_mm_mullo_epi16(a_lo, _mm_unpacklo_epi8(sv, zero))),
-                        div255_round(_mm_mullo_epi16(_mm_sub_epi16(all, a_lo), _mm_unpacklo_epi8(bv, zero))));
+          blit_rows_detail::blend_lanes(a_lo, _mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(bv, zero));
       const __m128i r_hi =
-          _mm_add_epi16(div255_round(_mm_mullo_epi16(a_hi, _mm_unpackhi_epi8(sv, zero))),
-                        div255_round(_mm_mullo_epi16(_mm_sub_epi16(all, a_hi), _mm_unpackhi_epi8(bv, zero))));
+          blit_rows_detail::blend_lanes(a_hi, _mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(bv, zero));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at), _mm_packus_epi16(r_lo, r_hi));
     }
   }

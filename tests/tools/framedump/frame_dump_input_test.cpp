@@ -7,15 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/image_set_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/framedump/frame_dump_fixture.h"
 #include "tools/formats/arc_writer.h"
 #include "tools/formats/bal_writer.h"
-#include "tools/formats/bitmap_writer.h"
 #include "tools/formats/png_reader.h"
 #include "tools/framedump/frame_dump.h"
-#include "tools/scnasm/scn_asm.h"
 
 namespace {
+
+using frame_dump_test::is_bgr;
+using frame_dump_test::write_scenario;
 
 // Picture A, B or C as register 3 says after the click; then a line whose second word is a
 // link word.
@@ -46,15 +49,7 @@ file "R_zizid"
 const uint8_t kPictures[3][3] = {{0, 0, 220}, {0, 220, 0}, {220, 0, 0}};
 
 std::vector<uint8_t> picture(int w, int h, int bits, const uint8_t* bgr) {
-  tools::BitmapWriter p(w, h, bits);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      if (bits == 32)
-        p.SetPixel(x, y, {bgr[0], bgr[1], bgr[2], 255});
-      else
-        p.SetPixel(x, y, {bgr[0], bgr[1], bgr[2]});
-    }
-  return p.BuildBM();
+  return testing_support::FlatPicture(w, h, bits, 0, 0, bgr[0], bgr[1], bgr[2]);
 }
 
 // The sprite file "CURSOR" of the data archive, with a pattern of three 40 x 40 cells side
@@ -71,11 +66,6 @@ std::vector<uint8_t> cells_sprite() {
   }
   w.Pattern("cells", {{0, 300, 200, 0}, {1, 340, 200, 0}, {2, 380, 200, 0}});
   return w.Build();
-}
-
-bool is(const tools::RgbPicture& p, int x, int y, const uint8_t* bgr) {
-  const uint8_t* rgb = p.At(x, y);
-  return rgb[0] == bgr[2] && rgb[1] == bgr[1] && rgb[2] == bgr[0];
 }
 
 // The longest run of underline pixels (yellow) in a row of the text's first line.
@@ -96,10 +86,8 @@ int underline(const tools::RgbPicture& p) {
 
 TEST(FrameDump, RegisterButtonAndLinkWordUnderThePointer) {
   testing_support::TempDir dir;
-  std::vector<uint8_t> scb;
+  ASSERT_EQ(write_scenario(dir, kScenario), "");
   std::string error;
-  ASSERT_TRUE(tools::AssembleScenarioArchive(reinterpret_cast<const char*>(kScenario), scb, error)) << error;
-  dir.Write("game.scb", scb);
   const uint8_t window[3] = {72, 32, 24};
   tools::ArcWriter data;
   data.Add("DATA", "MainWin.bmp", picture(800, 150, 32, window));
@@ -130,11 +118,11 @@ TEST(FrameDump, RegisterButtonAndLinkWordUnderThePointer) {
 
   // Before the click: picture A with the three cells over it.
   const uint8_t grey[3][3] = {{60, 60, 60}, {120, 120, 120}, {180, 180, 180}};
-  EXPECT_TRUE(is(choosing, 100, 100, kPictures[0]));
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(is(choosing, 320 + 40 * i, 220, grey[i])) << i;
+  EXPECT_TRUE(is_bgr(choosing, 100, 100, kPictures[0]));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(is_bgr(choosing, 320 + 40 * i, 220, grey[i])) << i;
   // After it: the picture of cell 1, the cells gone with the old picture.
-  EXPECT_TRUE(is(chosen, 100, 100, kPictures[1]));
-  EXPECT_TRUE(is(chosen, 320, 220, kPictures[1]));
+  EXPECT_TRUE(is_bgr(chosen, 100, 100, kPictures[1]));
+  EXPECT_TRUE(is_bgr(chosen, 320, 220, kPictures[1]));
   EXPECT_EQ(underline(chosen), 0);
   // The pointer on the link word underlines its two characters.
   EXPECT_GE(underline(hovered), 50);

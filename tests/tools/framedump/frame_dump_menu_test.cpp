@@ -8,15 +8,18 @@
 
 #include "tests/support/image_set_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/framedump/frame_dump_fixture.h"
 #include "tools/formats/arc_writer.h"
 #include "tools/formats/mbf_writer.h"
 #include "tools/formats/png_reader.h"
 #include "tools/framedump/frame_dump.h"
-#include "tools/scnasm/scn_asm.h"
 
 using testing_support::FlatPicture;
 
 namespace {
+
+using frame_dump_test::is_bgr;
+using frame_dump_test::write_scenario;
 
 const char kScenario[] = R"(
 file "R_zizid"
@@ -44,19 +47,12 @@ std::vector<uint8_t> flat(int w, int h, int bits, int x, int y, const uint8_t* b
   return FlatPicture(w, h, bits, int16_t(x), int16_t(y), bgr[0], bgr[1], bgr[2]);
 }
 
-bool is(const tools::RgbPicture& p, int x, int y, const uint8_t* bgr) {
-  const uint8_t* rgb = p.At(x, y);
-  return rgb[0] == bgr[2] && rgb[1] == bgr[1] && rgb[2] == bgr[0];
-}
-
 }  // namespace
 
 TEST(FrameDump, ScriptMenuJumpsToTheClickedItem) {
   testing_support::TempDir dir;
-  std::vector<uint8_t> scb;
+  ASSERT_EQ(write_scenario(dir, kScenario), "");
   std::string error;
-  ASSERT_TRUE(tools::AssembleScenarioArchive(kScenario, scb, error)) << error;
-  dir.Write("game.scb", scb);
   // Items "left" at (200, 300) and "right" at (500, 300), 100 x 50, grey and white when
   // focused; no base, so the menu lies over the picture.
   tools::MbfWriter menu;
@@ -88,11 +84,11 @@ TEST(FrameDump, ScriptMenuJumpsToTheClickedItem) {
   ASSERT_TRUE(tools::ReadPng(written[2], chosen));
 
   // The menu over picture A, nothing focused; then the pointer on "right" focuses it.
-  EXPECT_TRUE(is(open, 100, 100, kA));
-  EXPECT_TRUE(is(open, 250, 320, kNormal));
-  EXPECT_TRUE(is(open, 550, 320, kNormal));
-  EXPECT_TRUE(is(focused, 250, 320, kNormal));
-  EXPECT_TRUE(is(focused, 550, 320, kFocused));
+  EXPECT_TRUE(is_bgr(open, 100, 100, kA));
+  EXPECT_TRUE(is_bgr(open, 250, 320, kNormal));
+  EXPECT_TRUE(is_bgr(open, 550, 320, kNormal));
+  EXPECT_TRUE(is_bgr(focused, 250, 320, kNormal));
+  EXPECT_TRUE(is_bgr(focused, 550, 320, kFocused));
   // The click ran "right": picture C, the menu gone with the old picture.
-  for (int x : {100, 250, 550}) EXPECT_TRUE(is(chosen, x, 320, kC)) << x;
+  for (int x : {100, 250, 550}) EXPECT_TRUE(is_bgr(chosen, x, 320, kC)) << x;
 }

@@ -7,12 +7,12 @@
 #include "engine/scenario/scn_play.h"
 #include "tests/support/image_set_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/framedump/frame_dump_fixture.h"
 #include "tools/formats/arc_writer.h"
 #include "tools/formats/bal_writer.h"
 #include "tools/formats/bitmap_writer.h"
 #include "tools/formats/png_reader.h"
 #include "tools/framedump/frame_dump.h"
-#include "tools/scnasm/scn_asm.h"
 
 namespace {
 
@@ -63,10 +63,7 @@ std::vector<uint8_t> walker() {
 class SavedGame : public testing::Test {
  protected:
   void SetUp() override {
-    std::vector<uint8_t> scb;
-    std::string error;
-    ASSERT_TRUE(tools::AssembleScenarioArchive(reinterpret_cast<const char*>(kScenario), scb, error)) << error;
-    dir.Write("game.scb", scb);
+    ASSERT_EQ(frame_dump_test::write_scenario(dir, kScenario), "");
     tools::ArcWriter pack;
     pack.Add("BG", "A", picture());
     ASSERT_TRUE(pack.Write(dir.File("game.bmx")));

@@ -12,13 +12,15 @@
 
 #include "tests/support/image_set_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/framedump/frame_dump_fixture.h"
 #include "tools/formats/arc_writer.h"
 #include "tools/formats/png_reader.h"
 #include "tools/framedump/frame_dump.h"
-#include "tools/scnasm/scn_asm.h"
 
 namespace {
 
+using frame_dump_test::bright_in_window_line;
+using frame_dump_test::write_scenario;
 using testing_support::FaceGeometry;
 using testing_support::FlatPicture;
 using testing_support::NamePlateGeometry;
@@ -36,14 +38,6 @@ int count_rgb(const tools::RgbPicture& p, int x0, int y0, int x1, int y1, uint8_
   return n;
 }
 
-// Bright pixels of one text line of the message window (28 pixels from y 476).
-int bright_in_window_line(const tools::RgbPicture& p, int line) {
-  int n = 0;
-  for (int y = 476 + 28 * line; y < 476 + 28 * (line + 1); ++y)
-    for (int x = 0; x < 800; ++x) n += p.At(x, y)[1] > 160;
-  return n;
-}
-
 // Bright pixels of one row of the layout "History" (26 pixels from y 48).
 int bright_in_history_row(const tools::RgbPicture& p, int row) {
   int n = 0;
@@ -52,19 +46,11 @@ int bright_in_history_row(const tools::RgbPicture& p, int row) {
   return n;
 }
 
-// The scenario archive "game.scb" of the directory, assembled from source text.
-void write_scenario(const testing_support::TempDir& dir, const char8_t* source) {
-  std::vector<uint8_t> scb;
-  std::string error;
-  ASSERT_TRUE(tools::AssembleScenarioArchive(reinterpret_cast<const char*>(source), scb, error)) << error;
-  dir.Write("game.scb", scb);
-}
-
 // The history button opens the view over the dimmed picture with the scroll bar of
 // "Data\VscrBar.mbf"; the voiced speaker's lines get their band; the button closes it again.
 TEST(FrameDump, ShowsTheHistoryWithItsScrollBar) {
   testing_support::TempDir dir;
-  write_scenario(dir, u8R"(
+  ASSERT_EQ(write_scenario(dir, u8R"(
 file "R_zizid"
   window "イベント"
   msg 1
@@ -76,7 +62,8 @@ file "R_zizid"
   msg 2
   text "次の話"
   wait 0
-)");
+)"),
+            "");
   std::string error;
   tools::ArcWriter data;
   data.Add("DATA", "MainWin.bmp", FlatPicture(800, 150, 32, 0, 0, 72, 32, 24));
@@ -120,7 +107,7 @@ file "R_zizid"
 // speaker goes with the face and the next line is typed.
 TEST(FrameDump, ASpeakerLineAndAChoiceTakenByAClick) {
   testing_support::TempDir dir;
-  write_scenario(dir, u8R"(
+  ASSERT_EQ(write_scenario(dir, u8R"(
 file "R_zizid"
   window "イベント"
   msg 1
@@ -138,7 +125,8 @@ file "R_zizid"
   speaker "" ""
   text "いいえですね"
   wait 0
-)");
+)"),
+            "");
   std::string error;
   tools::ArcWriter data;
   data.Add("DATA", "MainWin.bmp", FlatPicture(800, 150, 32, 0, 0, 72, 32, 24));

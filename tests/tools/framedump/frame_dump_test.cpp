@@ -9,14 +9,16 @@
 
 #include "engine/presentation/compositor/dib_box.h"
 #include "engine/scenario/scn_play.h"
+#include "tests/support/image_set_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/framedump/frame_dump_fixture.h"
 #include "tools/formats/arc_writer.h"
-#include "tools/formats/bal_writer.h"
-#include "tools/formats/bitmap_writer.h"
 #include "tools/formats/png_reader.h"
-#include "tools/scnasm/scn_asm.h"
 
 namespace {
+
+using frame_dump_test::bright_in_window_line;
+using frame_dump_test::write_scenario;
 
 // A framed window, three lines with a click wait after the first and a page wait after the
 // third, then the next message.
@@ -33,27 +35,6 @@ file "R_zizid"
   wait 0
 )";
 
-// The message window: a dark, opaque 800 x 150 picture.
-std::vector<uint8_t> window_picture() {
-  tools::BitmapWriter w(800, 150, 32);
-  for (int y = 0; y < 150; ++y)
-    for (int x = 0; x < 800; ++x) w.SetPixel(x, y, {72, 32, 24, 255});
-  return w.BuildBM();
-}
-
-// The cursor sprite: a 4 x 4 red cell for both the click and the page cursor.
-std::vector<uint8_t> cursor_sprite() {
-  std::vector<uint8_t> palette(1024, 0);
-  palette[4 * 1 + 2] = 200;  // index 1: red 200
-  tools::BalWriter w;
-  w.Bitmap(tools::BalBitmap::Indexed(4, 4, std::vector<uint8_t>(16, 1), palette));
-  tools::BalFrame show;
-  show.command = tools::kBalShowCell;
-  show.wait = 5;
-  w.Animation("クリック", {show}).Animation("ページ送り", {show});
-  return w.Build();
-}
-
 // Cursor pixels inside a rectangle.
 int red_in(const tools::RgbPicture& p, int x0, int y0, int x1, int y1) {
   int n = 0;
@@ -62,23 +43,14 @@ int red_in(const tools::RgbPicture& p, int x0, int y0, int x1, int y1) {
   return n;
 }
 
-// White text pixels in one text line of the framed layout (28 pixels from y 476).
-int bright_in_line(const tools::RgbPicture& p, int line) {
-  int n = 0;
-  for (int y = 476 + 28 * line; y < 476 + 28 * (line + 1); ++y)
-    for (int x = 0; x < 800; ++x) n += p.At(x, y)[1] > 160;
-  return n;
-}
-
 TEST(FrameDump, TypesAScenarioIntoItsWindow) {
   testing_support::TempDir dir;
-  std::vector<uint8_t> scb;
+  ASSERT_EQ(write_scenario(dir, kScenario), "");
   std::string error;
-  ASSERT_TRUE(tools::AssembleScenarioArchive(reinterpret_cast<const char*>(kScenario), scb, error)) << error;
-  dir.Write("game.scb", scb);
   tools::ArcWriter data;
-  data.Add("DATA", "MainWin.bmp", window_picture());
-  data.Add("DATA", "Cursor.bal", cursor_sprite());
+  // The message window, a dark opaque picture, and a 4 x 4 red cell for both cursors.
+  data.Add("DATA", "MainWin.bmp", testing_support::FlatPicture(800, 150, 32, 0, 0, 72, 32, 24));
+  data.Add("DATA", "Cursor.bal", testing_support::CursorSprite());
   ASSERT_TRUE(data.Write(dir.File("game.arc")));
 
   tools::FrameDumpRun run;
@@ -100,23 +72,23 @@ TEST(FrameDump, TypesAScenarioIntoItsWindow) {
   // The window image under the text, and the first line waiting for its click.
   EXPECT_EQ(clicked.At(700, 590)[0], 24);
   EXPECT_EQ(clicked.At(700, 590)[2], 72);
-  EXPECT_GT(bright_in_line(clicked, 0), 100);
-  EXPECT_EQ(bright_in_line(clicked, 1), 0);
+  EXPECT_GT(bright_in_window_line(clicked, 0), 100);
+  EXPECT_EQ(bright_in_window_line(clicked, 1), 0);
   // The click cursor 8 pixels after the fifth character, the text still under it.
   EXPECT_EQ(red_in(clicked, 12 + 5 * 25 + 8, 476, 12 + 5 * 25 + 12, 480), 16);
   EXPECT_EQ(red_in(clicked, 0, 0, 800, 600), 16);
   // The full page at its page wait.
-  EXPECT_GT(bright_in_line(paged, 0), 100);
-  EXPECT_GT(bright_in_line(paged, 1), 100);
-  EXPECT_GT(bright_in_line(paged, 2), 100);
+  EXPECT_GT(bright_in_window_line(paged, 0), 100);
+  EXPECT_GT(bright_in_window_line(paged, 1), 100);
+  EXPECT_GT(bright_in_window_line(paged, 2), 100);
   // The page cursor in the last cell of the last line, placed by the font's cell height (26)
   // rather than its size; the click cursor is gone.
   EXPECT_EQ(red_in(paged, 12 + 24 * 25, 476 + 3 * 30, 12 + 24 * 25 + 4, 476 + 3 * 30 + 4), 16);
   EXPECT_EQ(red_in(paged, 0, 0, 800, 600), 16);
   // The next message on a cleared page.
-  EXPECT_GT(bright_in_line(next, 0), 100);
-  EXPECT_EQ(bright_in_line(next, 1), 0);
-  EXPECT_EQ(bright_in_line(next, 2), 0);
+  EXPECT_GT(bright_in_window_line(next, 0), 100);
+  EXPECT_EQ(bright_in_window_line(next, 1), 0);
+  EXPECT_EQ(bright_in_window_line(next, 2), 0);
   EXPECT_EQ(red_in(next, 0, 0, 800, 600), 0);
 
   // The full page stays for a person to look at.
@@ -128,10 +100,8 @@ TEST(FrameDump, TypesAScenarioIntoItsWindow) {
 // A start file the scenario archive lacks is an error, not a run that ends at once.
 TEST(FrameDump, MissingStartFileFails) {
   testing_support::TempDir dir;
-  std::vector<uint8_t> scb;
+  ASSERT_EQ(write_scenario(dir, kScenario), "");
   std::string error;
-  ASSERT_TRUE(tools::AssembleScenarioArchive(reinterpret_cast<const char*>(kScenario), scb, error)) << error;
-  dir.Write("game.scb", scb);
   tools::FrameDumpRun run;
   ASSERT_TRUE(tools::ParseFrameDumpArgs({"--scb", dir.File("game.scb"), "--start", "nofile", "--dump", "0,1", "--out",
                                          dir.File("f%d.png")},
@@ -146,10 +116,8 @@ TEST(FrameDump, MissingStartFileFails) {
 // The engine stepped directly: frames, inputs and the end of the scenario.
 TEST(FrameDump, StepsFramesOnItsClock) {
   testing_support::TempDir dir;
-  std::vector<uint8_t> scb;
+  ASSERT_EQ(write_scenario(dir, "file \"s\"\nwait 3\nwait 0\n", "s.scb"), "");
   std::string error;
-  ASSERT_TRUE(tools::AssembleScenarioArchive("file \"s\"\nwait 3\nwait 0\n", scb, error)) << error;
-  dir.Write("s.scb", scb);
   tools::FrameDump dump;
   tools::FrameDumpSettings settings;
   settings.scenario_archive = dir.File("s.scb");

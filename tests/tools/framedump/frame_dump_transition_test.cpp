@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "tests/tools/framedump/frame_dump_fixture.h"
 #include "tools/formats/arc_writer.h"
 #include "tools/formats/bitmap_writer.h"
 #include "tools/framedump/frame_dump.h"
 #include "tools/formats/png_reader.h"
-#include "tools/scnasm/scn_asm.h"
 
 namespace {
+
+using frame_dump_test::write_scenario;
 
 constexpr int kW = 800, kH = 600;
 
@@ -50,10 +52,8 @@ file "R_zizid"
 
 TEST(FrameDump, TransitionsMidway) {
   testing_support::TempDir dir;
-  std::vector<uint8_t> scb;
+  ASSERT_EQ(write_scenario(dir, kScenario), "");
   std::string error;
-  ASSERT_TRUE(tools::AssembleScenarioArchive(kScenario, scb, error)) << error;
-  dir.Write("game.scb", scb);
   tools::ArcWriter pack;
   pack.Add("BG", "A", picture(24, colour_a));
   pack.Add("BG", "B", picture(24, colour_b));

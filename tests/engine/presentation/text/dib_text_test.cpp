@@ -15,6 +15,14 @@ namespace {
 
 constexpr uint32_t kA = 0x82A0, kI = 0x82A2, kU = 0x82A4;  // あ い う
 
+// A 40 x 22 ruby sheet, white all over: two rows of four cells.
+void white_ruby_sheet(TDIBUnit& sheet) {
+  sheet.Create(40, 22, 8);
+  for (int y = 0; y < 22; ++y)
+    for (int x = 0; x < 40; ++x) TDIBBox::PixelAddress(&sheet, x, y)[0] = 1;
+  sheet.Colors[1] = RGBQUAD{255, 255, 255, 0};
+}
+
 std::string repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
@@ -111,10 +119,7 @@ TEST(LayoutText, DrawRubyRefusesWhatItCannotPlace) {
   const uint8_t ruby[2] = {64, 255};  // 255 lies beyond a small sheet
   EXPECT_EQ(f.box->DrawRuby(l, ruby, 2, 2), -1);  // no sheet
   TDIBUnit sheet;
-  sheet.Create(40, 22, 8);
-  for (int y = 0; y < 22; ++y)
-    for (int x = 0; x < 40; ++x) TDIBBox::PixelAddress(&sheet, x, y)[0] = 1;
-  sheet.Colors[1] = RGBQUAD{255, 255, 255, 0};
+  white_ruby_sheet(sheet);
   l->RubySheet = &sheet;
   f.box->BeginText(l, 0, "");
   l->PenY = 20;
@@ -137,10 +142,7 @@ TEST(LayoutText, RubyOnlyWhileADrawingIsOpen) {
   TextFixture f(60, 40);
   tagTXTLAYOUT* l = f.Layout();
   TDIBUnit sheet;
-  sheet.Create(40, 22, 8);
-  for (int y = 0; y < 22; ++y)
-    for (int x = 0; x < 40; ++x) TDIBBox::PixelAddress(&sheet, x, y)[0] = 1;
-  sheet.Colors[1] = RGBQUAD{255, 255, 255, 0};
+  white_ruby_sheet(sheet);
   l->RubySheet = &sheet;
   const uint8_t ruby[1] = {1};
   auto target = std::make_unique<TDIBUnit>();
