@@ -27,6 +27,19 @@ constexpr int32_t kWheelDelta = 120;  // one step of the wheel
 class GtkLoop;
 class GtkForm;
 
+// The monitor a window is on once it is realized, else the primary monitor or the first;
+// null without a display. Full screen covers it, and the desktop's screen is it.
+GdkMonitor* window_monitor(GtkWidget* window) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return nullptr;
+  GdkMonitor* m = nullptr;
+  if (window && gtk_widget_get_realized(window))
+    m = gdk_display_get_monitor_at_window(display, gtk_widget_get_window(window));
+  if (!m) m = gdk_display_get_primary_monitor(display);
+  if (!m) m = gdk_display_get_monitor(display, 0);
+  return m;
+}
+
 // What the four objects share.
 struct ShellState {
   GtkLoop* loop = nullptr;
@@ -371,13 +384,8 @@ class GtkForm : public FormWindow, public PresentWindow, public DrawTarget, publ
   }
 
   GdkRectangle MonitorGeometry() {
-    GdkDisplay* display = gtk_widget_get_display(window_);
-    GdkMonitor* m = nullptr;
-    if (GdkWindow* w = gtk_widget_get_window(window_)) m = gdk_display_get_monitor_at_window(display, w);
-    if (!m) m = gdk_display_get_primary_monitor(display);
-    if (!m) m = gdk_display_get_monitor(display, 0);
     GdkRectangle g{0, 0, kPictureWidth, kPictureHeight};
-    if (m) gdk_monitor_get_geometry(m, &g);
+    if (GdkMonitor* m = window_monitor(window_)) gdk_monitor_get_geometry(m, &g);
     return g;
   }
 
@@ -794,6 +802,11 @@ class GtkDesktop : public Desktop {
     MonitorSize(w, h);
     return width > 0 && height > 0 && w > 0 && h > 0;
   }
+  void MonitorOrigin(int32_t& left, int32_t& top) override {
+    const GdkRectangle g = Geometry();
+    left = g.x;
+    top = g.y;
+  }
   void SetCursor(PointerShape shape) override {
     GtkWindow* window = state_->form ? state_->form->Widget() : nullptr;
     GdkDisplay* display = gdk_display_get_default();
@@ -806,23 +819,20 @@ class GtkDesktop : public Desktop {
 
  protected:
   void MonitorSize(int32_t& width, int32_t& height) override {
-    width = height = 0;
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display) return;
-    GdkMonitor* m = nullptr;
-    GtkWindow* window = state_->form ? state_->form->Widget() : nullptr;
-    if (window && gtk_widget_get_realized(GTK_WIDGET(window)))
-      m = gdk_display_get_monitor_at_window(display, gtk_widget_get_window(GTK_WIDGET(window)));
-    if (!m) m = gdk_display_get_primary_monitor(display);
-    if (!m) m = gdk_display_get_monitor(display, 0);
-    if (!m) return;
-    GdkRectangle g;
-    gdk_monitor_get_geometry(m, &g);
+    const GdkRectangle g = Geometry();
     width = g.width;
     height = g.height;
   }
 
  private:
+  // The window's monitor; all zeros without one.
+  GdkRectangle Geometry() {
+    GdkRectangle g{0, 0, 0, 0};
+    GtkWindow* window = state_->form ? state_->form->Widget() : nullptr;
+    if (GdkMonitor* m = window_monitor(window ? GTK_WIDGET(window) : nullptr)) gdk_monitor_get_geometry(m, &g);
+    return g;
+  }
+
   std::shared_ptr<ShellState> state_;
 };
 

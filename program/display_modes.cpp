@@ -41,8 +41,12 @@ void TMainForm::LeaveFullScreen() {
   Window.SetFullScreen(false);
   Window.SetClientSize(kModeWidth, kModeHeight);
   FullScreen = false;
+  // Centred on its own monitor, whose size the screen reads: positions are global, so
+  // without the monitor's origin the window would come back on another monitor or across two.
   platform::Rect bounds = Window.BoundsRect();
-  Window.SetPosition((ScreenWidth - bounds.Width()) / 2, (ScreenHeight - bounds.Height()) / 2);
+  int32_t left = 0, top = 0;
+  Screen.MonitorOrigin(left, top);
+  Window.SetPosition(left + (ScreenWidth - bounds.Width()) / 2, top + (ScreenHeight - bounds.Height()) / 2);
   DisplayChanging = false;
   SysFile.SetFullScreen(0);
 }

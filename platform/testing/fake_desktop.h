@@ -1,6 +1,6 @@
 #pragma once
-// A desktop for tests: a monitor of a chosen size, a mode test with a scripted answer, and
-// the pointer shapes set, in order.
+// A desktop for tests: a monitor of a chosen size and origin, a mode test with a scripted
+// answer, and the pointer shapes set, in order.
 #include <cstdint>
 #include <vector>
 
@@ -17,8 +17,13 @@ class FakeDesktop : public Desktop {
     return mode_ok;
   }
   void SetCursor(PointerShape shape) override { cursors.push_back(shape); }
+  void MonitorOrigin(int32_t& l, int32_t& t) override {
+    l = left;
+    t = top;
+  }
 
   int32_t width, height;
+  int32_t left = 0, top = 0;  // the monitor's origin
   bool mode_ok = true;
   struct Size {
     int32_t width, height;

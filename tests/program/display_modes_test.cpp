@@ -40,6 +40,34 @@ TEST(ShellDisplay, TwoSwitches) {
   EXPECT_EQ(f.window.fullscreen_changes, 2);
 }
 
+// Leaving centres the window on the monitor it is on, whose size the screen reads: the
+// monitor's origin plus half the difference of the sizes, wherever that monitor lies.
+TEST(ShellDisplay, LeavingCentresOnTheWindowsMonitor) {
+  struct Case {
+    const char* name;
+    int32_t left, top, width, height;  // the monitor
+  } cases[] = {
+      {"the first monitor", 0, 0, 1920, 1080},
+      {"a monitor to the right", 1920, 0, 1280, 1024},
+      {"a monitor to the left and lower", -2560, 360, 2560, 1440},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellFixture f;
+    f.desktop.left = c.left;
+    f.desktop.top = c.top;
+    f.desktop.width = c.width;
+    f.desktop.height = c.height;
+    TMainForm& form = f.Show();
+    form.EnterFullScreen();
+    form.LeaveFullScreen();
+    ASSERT_FALSE(form.FullScreen);
+    // The fake's border makes the window 808 x 630.
+    EXPECT_EQ(f.window.left, c.left + (c.width - 808) / 2);
+    EXPECT_EQ(f.window.top, c.top + (c.height - 630) / 2);
+  }
+}
+
 // A display that refuses the mode leaves the window and the setting as they were.
 TEST(ShellDisplay, RefusedSwitch) {
   ShellFixture f;
