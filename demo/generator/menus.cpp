@@ -124,12 +124,12 @@ Bytes items_set() {
 }
 
 Bytes system_menu() {
-  const Box panel{250, 120, 300, 350};
+  const Box panel = kSystemPanel;
   MbfWriter w;
   w.Base(panel_picture(panel.w, panel.h, "システム").Record32(true, int16_t(panel.x), int16_t(panel.y)), "panel");
   const char* items[][2] = {{"SAVE", "セーブ"},     {"LOAD", "ロード"}, {"CONFIG", "設定"},
                             {"TITLE", "タイトルへ"}, {"EXIT", "終了"},   {"RETURN", "戻る"}};
-  for (int i = 0; i < 6; ++i) add_item(w, items[i][0], items[i][1], Box{panel.x + 40, panel.y + 60 + 46 * i, 220, 38}, kDisablable);
+  for (int i = 0; i < 6; ++i) add_item(w, items[i][0], items[i][1], system_item(i), kDisablable);
   return w.Build();
 }
 
@@ -141,17 +141,16 @@ Bytes window_menu() {
   theme.text_height = 12;
   theme.radius = 4;
   MbfWriter w;
-  for (int i = 0; i < 8; ++i)
-    add_item(w, items[i][0], items[i][1], Box{348 + 56 * i, kWindow.y + 5, 52, 20}, kCheckable | kDisablable, theme);
+  for (int i = 0; i < 8; ++i) add_item(w, items[i][0], items[i][1], bar_button(i), kCheckable | kDisablable, theme);
   return w.Build();
 }
 
 Bytes dialog_set(const std::string& question) {
-  const Box panel{200, 215, 400, 170};
+  const Box panel = kDialogPanel;
   MbfWriter w;
   w.Base(panel_picture(panel.w, panel.h, question).Record32(true, int16_t(panel.x), int16_t(panel.y)), "panel");
-  add_item(w, "YES", "はい", Box{panel.x + 40, panel.y + 100, 150, 40});
-  add_item(w, "NO", "いいえ", Box{panel.x + 210, panel.y + 100, 150, 40});
+  add_item(w, "YES", "はい", kDialogYes);
+  add_item(w, "NO", "いいえ", kDialogNo);
   return w.Build();
 }
 

@@ -41,6 +41,22 @@ constexpr uint8_t kFaceMina[3] = {250, 214, 186};   // the face's skin at its ce
 constexpr Box kChoiceLeft{250, 170, 300, 56};
 constexpr Box kChoiceRight{250, 250, 300, 56};
 
+// The button bar "WinMenu.mbf": eight buttons in a row along the top of the message window,
+// QSAVE QLOAD LOG SKIP AUTO VOICE AUTOOFF SYSTEM.
+enum BarButton { kBarQuickSave, kBarQuickLoad, kBarLog, kBarSkip, kBarAuto, kBarVoice, kBarAutoOff, kBarSystem };
+constexpr Box bar_button(int i) { return {348 + 56 * i, kWindow.y + 5, 52, 20}; }
+
+// The system menu "SysMenu.mbf": a panel with six items one under another, SAVE LOAD CONFIG
+// TITLE EXIT RETURN.
+enum SystemItem { kSystemSave, kSystemLoad, kSystemConfig, kSystemTitle, kSystemExit, kSystemReturn };
+constexpr Box kSystemPanel{250, 120, 300, 350};
+constexpr Box system_item(int i) { return {kSystemPanel.x + 40, kSystemPanel.y + 60 + 46 * i, 220, 38}; }
+
+// The title and exit dialogs: a panel with the question and the buttons YES and NO.
+constexpr Box kDialogPanel{200, 215, 400, 170};
+constexpr Box kDialogYes{kDialogPanel.x + 40, kDialogPanel.y + 100, 150, 40};
+constexpr Box kDialogNo{kDialogPanel.x + 210, kDialogPanel.y + 100, 150, 40};
+
 // A place that no button, link word, plate or face ever covers: clicks there only advance.
 constexpr int kNeutralX = 785, kNeutralY = 15;
 

@@ -8,12 +8,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/program/window/x_input.h"
 #include "tests/program/window/x_session.h"
 #include "tests/support/temp_dir.h"
 
 // Last: Xlib's macros (None, Status, …) would otherwise reach the headers above.
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace window_test {
@@ -27,42 +27,6 @@ std::vector<uint8_t> read_file(const std::string& path) {
 bool file_exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
-}
-
-// A key pressed with a modifier held.
-void PressWith(Display* x, unsigned long modifier, unsigned long keysym) {
-  KeyCode mod = XKeysymToKeycode(x, KeySym(modifier));
-  XTestFakeKeyEvent(x, mod, True, 0);
-  PressKey(x, keysym);
-  XTestFakeKeyEvent(x, mod, False, 0);
-  XSync(x, False);
-}
-
-// The menus on screen: the toolkit shows each open menu in a window of its own above the
-// others (override-redirect), with the outer geometry given.
-std::vector<Geometry> OpenMenus(Display* x) {
-  std::vector<Geometry> menus;
-  Window root, parent, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return menus;
-  for (unsigned i = 0; i < count; ++i) {
-    XWindowAttributes a;
-    if (XGetWindowAttributes(x, children[i], &a) && a.override_redirect && a.map_state == IsViewable &&
-        a.width > 1 && a.height > 1)
-      menus.push_back({a.x, a.y, a.width, a.height});
-  }
-  if (children) XFree(children);
-  return menus;
-}
-
-std::vector<Geometry> WaitMenus(Display* x, size_t n) {
-  std::vector<Geometry> menus;
-  for (int waited = 0; waited < kWaitMs; waited += 50) {
-    menus = OpenMenus(x);
-    if (menus.size() == n) break;
-    SleepMs(50);
-  }
-  return menus;
 }
 
 // The sample game started, its window shown with its menu bar and given the keyboard: the
@@ -88,7 +52,7 @@ TEST(ShellWindowMenu, SavesASlotByKeyboard) {
   ASSERT_FALSE(file_exists(slot));
   ASSERT_TRUE(OpenMenus(x).empty());
 
-  PressWith(x, XK_Alt_L, XK_f);
+  PressKeys(x, {XK_Alt_L, XK_f});
   std::vector<Geometry> menus = WaitMenus(x, 1);
   ASSERT_EQ(menus.size(), 1u) << "the file menu did not open; stderr: " << run.Game().Stderr();
   PressKey(x, XK_Down);   // ﾛｰﾄﾞ(L) → ｾｰﾌﾞ(S)
@@ -129,7 +93,7 @@ TEST(ShellWindowMenu, TogglesScreenEffectsByKeyboard) {
   GameRun run;
   START_FOCUSED(run, x, w, g);
 
-  PressWith(x, XK_Alt_L, XK_o);
+  PressKeys(x, {XK_Alt_L, XK_o});
   ASSERT_EQ(WaitMenus(x, 1).size(), 1u) << "the settings menu did not open; stderr: " << run.Game().Stderr();
   PressKey(x, XK_e);  // 画面効果(&E) by its mnemonic
   for (int waited = 0; waited < kWaitMs && !OpenMenus(x).empty(); waited += 50) SleepMs(50);

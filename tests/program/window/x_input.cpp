@@ -28,4 +28,29 @@ void PressKeys(Display* x, std::initializer_list<unsigned long> keysyms) {
   XSync(x, False);
 }
 
+std::vector<Geometry> OpenMenus(Display* x) {
+  std::vector<Geometry> menus;
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return menus;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(x, children[i], &a) && a.override_redirect && a.map_state == IsViewable &&
+        a.width > 1 && a.height > 1)
+      menus.push_back({a.x, a.y, a.width, a.height});
+  }
+  if (children) XFree(children);
+  return menus;
+}
+
+std::vector<Geometry> WaitMenus(Display* x, size_t n) {
+  std::vector<Geometry> menus;
+  for (int waited = 0; waited < kWaitMs; waited += 50) {
+    menus = OpenMenus(x);
+    if (menus.size() == n) break;
+    SleepMs(50);
+  }
+  return menus;
+}
+
 }  // namespace window_test
