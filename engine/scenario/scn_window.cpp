@@ -145,7 +145,9 @@ void TScnPlay::StartPage(WindowSlot slot) {
       WindowShown = true;
       NotifyWindowChange();
       UpdateHover(MouseX, MouseY);
-    } else if (slot.Flags() & WindowSlot::kPageDrawn) {
+    } else if ((slot.Flags() & WindowSlot::kPageDrawn) && WindowShown) {
+      // Only a window on the screen can be repainted in place; one that a screen update
+      // took away (which leaves the page counted as drawn) is drawn again in full.
       RefreshWindowFrame();
     } else {
       ShowWindow();

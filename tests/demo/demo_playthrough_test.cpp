@@ -64,6 +64,7 @@ class Playthrough {
   Shot framed_page;     // the first page of the town, waiting for its page to end
   std::vector<LINKWORDS> links;  // the link words of that page
   Shot speaker_page;    // the second page, spoken by ミナ
+  Shot joined_page;     // the page after the choice, whose update loaded no new picture
   Shot fade_before, fade_midway, fade_after;  // the cross-fade from the title to the town
   Shot rule_before, rule_midway, night;       // the rule wipe into the night
   Shot novel_page;      // the frameless page at its page wait
@@ -132,10 +133,12 @@ class Playthrough {
         if (now == TScnPlay::kWaitTransition && before != now && !fade_before.Taken()) fade_before = ShotOf(dump);
         if (now == TScnPlay::kWaitTransition && fade_before.Taken() && ++fade_frames == 7) fade_midway = ShotOf(dump);
         if (before == TScnPlay::kWaitTransition && now != before && !fade_after.Taken()) fade_after = ShotOf(dump);
-        if (now == TScnPlay::kWaitPage && before != now && ++page_waits <= 2) {
-          (page_waits == 1 ? framed_page : speaker_page) = ShotOf(dump);
+        if (now == TScnPlay::kWaitPage && before != now) {
+          ++page_waits;
+          if (page_waits <= 2) (page_waits == 1 ? framed_page : speaker_page) = ShotOf(dump);
           if (page_waits == 1)
             for (const auto& link : p.LinkList) links.push_back(*link);
+          if (page_waits == 4) joined_page = ShotOf(dump);
         }
       }
       if (now == TScnPlay::kWaitMovie) ++movie_frames;
@@ -179,7 +182,7 @@ Playthrough& run() {
     const std::pair<const char*, const Shot*> shots[] = {
         {"title", &p.title},           {"framed_page", &p.framed_page}, {"speaker_page", &p.speaker_page},
         {"fade_midway", &p.fade_midway}, {"backlog", &p.backlog},       {"rule_midway", &p.rule_midway},
-        {"novel_page", &p.novel_page}};
+        {"novel_page", &p.novel_page}, {"joined_page", &p.joined_page}};
     for (const auto& [name, shot] : shots)
       if (shot->Taken())
         tools::WritePng(testing_support::TestOutputDir() + "/demo_" + name + ".png", shot->pixels.data(), shot->width,
@@ -248,6 +251,22 @@ TEST(DemoPlaythrough, TheFramedWindowShowsATypedPage) {
   EXPECT_GE(links[0].Y0, kWindowText.y + 2 * kWindowLinePitch - 2);
   EXPECT_LE(links[0].Y0, kWindowText.y + 3 * kWindowLinePitch);
   EXPECT_GT(links[0].X1 - links[0].X0, 3 * 24);
+}
+
+// After the choice the picture is shown again at once, without loading a new one: the next
+// page still comes in its window, and the window holds only that page's two lines.
+TEST(DemoPlaythrough, ThePageAfterTheChoiceHasItsWindow) {
+  const Shot& s = run().joined_page;
+  ASSERT_TRUE(s.Taken());
+  for (auto [x, y] : {std::pair{760, 560}, {100, 592}, {700, 470}}) {
+    SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+    EXPECT_TRUE(near(s.At(x, y), kWindowBody)) << rgb_text(s.At(x, y));
+  }
+  for (int line = 0; line < 2; ++line) {
+    SCOPED_TRACE(line);
+    EXPECT_GT(s.Light(Box{kWindowText.x, kWindowText.y + kWindowLinePitch * line, 500, kWindowLinePitch}), 150);
+  }
+  EXPECT_EQ(s.Light(Box{kWindowText.x, kWindowText.y + kWindowLinePitch * 2, 580, 2 * kWindowLinePitch}), 0);
 }
 
 TEST(DemoPlaythrough, ASpeakerShowsHerPlateAndFace) {

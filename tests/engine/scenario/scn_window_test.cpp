@@ -110,6 +110,35 @@ TEST(ScnWindow, PagesThroughTheDispatcher) {
   }
 }
 
+// A screen update hides the window; the next page brings it back in full, also when the
+// update loaded no new picture (the slot still counts its page as drawn).
+TEST(ScnWindow, TheNextPageAfterAnUpdateDrawsTheWindow) {
+  struct Case {
+    const char* what;
+    const char* update;
+  } cases[] = {{"instant", "show 0\n"}, {"cross-fade", "show 27\n"}, {"re-shown", ".reshow\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowFixture f(u8(u8"file \"t\"\nwindow \"イベント\"\nmsg 1\ntext \"あい\"\nwait 0\n") + c.update +
+                    u8(u8"msg 2\ntext \"う\"\nwait 0\n"));
+    f.Ink("あいう");
+    f.player.SetTextSpeed(0);
+    f.Start();
+    ASSERT_GT(f.TypeOut(), 0);
+    ASSERT_EQ(f.player.WaitState, TScnPlay::kWaitAdvance);
+    f.player.MouseDown(0, 0, 10, 10);
+    f.Frame();
+    for (int n = 0; n < 40 && f.player.WaitState != TScnPlay::kWaitAdvance; ++n) f.Frame();
+    ASSERT_EQ(f.player.WaitState, TScnPlay::kWaitAdvance);
+    EXPECT_EQ(f.player.CurrentWindow.LineCount(), 1);
+    EXPECT_TRUE(f.player.WindowShown);
+    EXPECT_TRUE(f.player.WindowFrameDrawn);
+    EXPECT_TRUE(f.Is(400, 520, kFrameColour));
+    EXPECT_FALSE(f.Is(InkX(0) + 4, InkY(0) + 4, kFrameColour));  // the new page's ink in it
+    EXPECT_TRUE(f.Is(InkX(1) + 4, InkY(0) + 4, kFrameColour));   // and nothing of the old one
+  }
+}
+
 // 'L' records: which slots they leave and what they draw. A closed window's area comes back
 // from "Bg" even when no slot used it.
 TEST(ScnWindow, WindowRecords) {
