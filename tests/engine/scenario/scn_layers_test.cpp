@@ -170,7 +170,9 @@ TEST(ScnLayers, NewScene) {
   TDIBUnit* again = p.LoadLayer("BG\\B", 0, 0, 0);
   EXPECT_EQ(p.LayerUnits[0], again);
   // The new unit may take the freed one's address; the count below shows the old one gone.
-  if (again != old) EXPECT_FALSE(in_layers(t.box(), old));
+  if (again != old) {
+    EXPECT_FALSE(in_layers(t.box(), old));
+  }
   EXPECT_EQ(again->SourceIndex, 1);
   EXPECT_EQ(t.box()->Layers.size(), surfaces + 2);
 }
