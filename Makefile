@@ -1,12 +1,14 @@
-# The two set-up commands are `make run` and `make test`; `make bench` and `make fuzz` are
-# for maintainers.
+# The two set-up commands are `make run` and `make test`; `make bench`, `make soak` and
+# `make fuzz` are for maintainers.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 FUZZ_SECONDS ?= 60
+# How long `make soak` plays the sample game in a loop.
+MINUTES ?= 60
 # Optional data directory for `make run` (the game's own files); without it the sample game runs.
 DATA ?=
 
-.PHONY: all deps run test tsan bench fuzz clean
+.PHONY: all deps run test tsan bench soak fuzz clean
 
 all: test
 
@@ -42,6 +44,12 @@ tsan: deps
 bench: deps $(BUILD)/release/CMakeCache.txt
 	cmake --build $(BUILD)/release -j$(JOBS)
 	scripts/run-bench.sh $(BUILD)/release
+
+# The sample game played in a loop under a private X server for $(MINUTES) minutes; fails
+# when its memory grows or its open descriptors change from one loop to the next.
+soak: deps $(BUILD)/release/CMakeCache.txt
+	cmake --build $(BUILD)/release -j$(JOBS) --target soak
+	ALSOFT_DRIVERS=null $(BUILD)/release/bench/soak $(MINUTES)
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGKESO_FUZZ=ON -DGKESO_CP932=OFF -DGKESO_BENCH=OFF

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
-#include "tests/program/window/x_session.h"
+#include "tests/support/window/x_session.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "bench/bench_report.h"
 #include "platform/frame_log.h"
-#include "tests/program/window/x_session.h"
+#include "tests/support/window/x_session.h"
 
 namespace {
 

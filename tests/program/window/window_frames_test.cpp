@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/program/window/x_session.h"
+#include "tests/support/window/x_session.h"
 #include "tests/support/temp_dir.h"
 
 namespace window_test {

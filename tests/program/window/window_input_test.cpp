@@ -5,7 +5,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include "tests/program/window/sample_window.h"
+#include "tests/support/window/sample_window.h"
 #include "tests/support/temp_dir.h"
 
 namespace window_test {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/program/window/x_input.h"
-#include "tests/program/window/x_session.h"
+#include "tests/support/window/x_input.h"
+#include "tests/support/window/x_session.h"
 #include "tests/support/temp_dir.h"
 
 // Last: Xlib's macros (None, Status, …) would otherwise reach the headers above.

@@ -12,7 +12,7 @@
 #include <iterator>
 
 #include "program/startup/sys_file.h"
-#include "tests/program/window/sample_window.h"
+#include "tests/support/window/sample_window.h"
 #include "tests/support/temp_dir.h"
 
 // Last: Xlib's macros would otherwise reach the headers above.
@@ -166,6 +166,24 @@ TEST(SamplePlay, FromTheMovieThroughTheChoiceASaveAndALoadToTheEndQuestion) {
   EXPECT_TRUE(s.TitleShown(again)) << s.Error();
   EXPECT_FALSE(movie_again);
   EXPECT_TRUE(s.Run().Game().Running());
+}
+
+// Auto mode from the bar's AUTO button: with no click but the choice's, the pages, the
+// click waits inside them, the call into another file, the jump to the night, its frameless
+// pages and its timed wait all run to the end question. No starts the scenario again, which
+// clears auto mode, so that the button switches it on for the next round (and on the other
+// road); a second press would have switched it off.
+TEST(SamplePlay, AutoModeRunsToTheEndQuestionTwiceWithOnlyTheChoiceClicked) {
+  SampleWindow s;
+  ASSERT_TRUE(s.Ok()) << s.Error();
+  ASSERT_TRUE(s.SkipToTitle()) << s.Error();
+  XWindowId question = s.PlayInAutoMode(true);
+  ASSERT_NE(question, 0u) << s.Error();
+  ASSERT_TRUE(s.Answer(question, false)) << s.Error();
+  question = s.PlayInAutoMode(false);
+  ASSERT_NE(question, 0u) << s.Error();
+  ASSERT_TRUE(s.Answer(question, true)) << s.Error();
+  EXPECT_EQ(s.Run().Game().Wait(kWaitMs), 0) << s.Error();
 }
 
 // Full screen on a 1280 x 800 screen: the picture scaled to 1067 x 800 between black bars.

@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "tests/program/game_dir.h"
-#include "tests/program/window/x_session.h"
+#include "tests/support/window/x_session.h"
 #include "tests/support/temp_dir.h"
 
 namespace window_test {

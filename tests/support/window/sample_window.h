@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "demo/generator/sample_look.h"
-#include "tests/program/window/x_input.h"
-#include "tests/program/window/x_session.h"
+#include "tests/support/window/x_input.h"
+#include "tests/support/window/x_session.h"
 
 namespace window_test {
 
@@ -93,12 +93,17 @@ class SampleWindow {
   // From the title to the end question: START, clicks through the pages, the choice's
   // left or right button; the question box, 0 when it did not come.
   XWindowId PlayToTheEnd(bool left = true);
+  // The same in auto mode, as the soak and the memory benchmark play it: START, the bar's
+  // AUTO button once the framed window shows, then no click on the text, only the choice's
+  // button; the end question within ms, or 0 with the step that failed in Error().
+  XWindowId PlayInAutoMode(bool left, int ms = 120000);
 
  private:
   GameRun run_;
   XWindowId w_ = 0;
   int bar_ = 0;
   bool ok_ = false;
+  std::string failed_;
 };
 
 }  // namespace window_test

@@ -1,4 +1,4 @@
-#include "tests/program/window/sample_window.h"
+#include "tests/support/window/sample_window.h"
 
 // Last: Xlib's macros would otherwise reach the headers above.
 #include <X11/keysym.h>
@@ -17,7 +17,9 @@ SampleWindow::SampleWindow(const std::map<std::string, std::string>& env) {
   Focus(X(), w_);
 }
 
-std::string SampleWindow::Error() { return run_.Server().Error() + " stderr: " + run_.Game().Stderr(); }
+std::string SampleWindow::Error() {
+  return failed_ + (failed_.empty() ? "" : "; ") + run_.Server().Error() + " stderr: " + run_.Game().Stderr();
+}
 
 std::vector<uint32_t> SampleWindow::Pixels(const Screenshot& s, const demo::Box& b) const {
   std::vector<uint32_t> out;
@@ -85,6 +87,28 @@ XWindowId SampleWindow::PlayToTheEnd(bool left) {
   Click(left ? demo::kChoiceLeft : demo::kChoiceRight);
   ClickUntil([](const Screenshot&) { return false; });
   return Question(0);
+}
+
+XWindowId SampleWindow::PlayInAutoMode(bool left, int ms) {
+  auto fail = [&](const char* step) {
+    failed_ = step;
+    return XWindowId(0);
+  };
+  failed_.clear();
+  if (!TitleShown(Wait([&](const Screenshot& s) { return TitleShown(s); }))) return fail("no title");
+  Click(demo::kTitleStart);
+  if (!WindowShown(Wait([&](const Screenshot& s) { return WindowShown(s); }))) return fail("no message window after START");
+  Click(demo::bar_button(demo::kBarAuto));
+  if (!ChoiceShown(Wait([&](const Screenshot& s) { return ChoiceShown(s); }, ms))) return fail("auto mode did not reach the choice");
+  // A click that a frame step swallowed leaves the buttons up: once more, a few times.
+  bool chosen = false;
+  for (int tries = 0; tries < 3 && !chosen; ++tries) {
+    Click(left ? demo::kChoiceLeft : demo::kChoiceRight);
+    chosen = !ChoiceShown(Wait([&](const Screenshot& s) { return !ChoiceShown(s); }, 3000));
+  }
+  if (!chosen) return fail("the choice's button did not take the click");
+  XWindowId question = Question(ms);
+  return question ? question : fail("auto mode did not reach the end question");
 }
 
 }  // namespace window_test

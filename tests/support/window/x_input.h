@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "tests/program/window/x_session.h"
+#include "tests/support/window/x_session.h"
 
 namespace window_test {
 

@@ -1,8 +1,9 @@
-#include "tests/program/window/x_session.h"
+#include "tests/support/window/x_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -37,6 +38,13 @@ void SleepMs(int ms) {
 }
 
 namespace {
+// In a child just forked: it is killed when the program that started it dies (a soak or a
+// test stopped by a signal leaves no X server or game behind).
+void die_with_parent(pid_t parent) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);
+}
+
 int64_t now_ms() {
   timespec t;
   ::clock_gettime(CLOCK_MONOTONIC, &t);
@@ -52,8 +60,10 @@ XServer::XServer(int width, int height) {
     error_ = "pipe";
     return;
   }
+  const pid_t parent = ::getpid();
   pid_ = ::fork();
   if (pid_ == 0) {
+    die_with_parent(parent);
     ::close(fds[0]);
     int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
@@ -115,8 +125,10 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
                  const std::map<std::string, std::string>& env) {
   int err[2] = {-1, -1};
   if (::pipe(err) != 0) err[0] = err[1] = -1;
+  const pid_t parent = ::getpid();
   pid_ = ::fork();
   if (pid_ == 0) {
+    die_with_parent(parent);
     int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
     if (err[1] >= 0) ::dup2(err[1], 2);

@@ -1,4 +1,4 @@
-#include "tests/program/window/x_input.h"
+#include "tests/support/window/x_input.h"
 
 #include <vector>
 
