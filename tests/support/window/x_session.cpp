@@ -45,6 +45,15 @@ void die_with_parent(pid_t parent) {
   if (::getppid() != parent) ::_exit(127);
 }
 
+// A window can go between the listing of the screen's windows and a question about it (a
+// question box closing): the call then fails and says so, where Xlib's own handler would end
+// the program. Other errors still go to that handler.
+int (*xlib_error_handler)(Display*, XErrorEvent*) = nullptr;
+int on_x_error(Display* x, XErrorEvent* e) {
+  if (e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code == BadMatch) return 0;
+  return xlib_error_handler ? xlib_error_handler(x, e) : 0;
+}
+
 int64_t now_ms() {
   timespec t;
   ::clock_gettime(CLOCK_MONOTONIC, &t);
@@ -98,6 +107,7 @@ XServer::XServer(int width, int height) {
     return;
   }
   name_ = ":" + number;
+  if (!xlib_error_handler) xlib_error_handler = XSetErrorHandler(on_x_error);
   for (int i = 0; i < 100 && !display_; ++i) {
     display_ = XOpenDisplay(name_.c_str());
     if (!display_) SleepMs(50);
