@@ -229,19 +229,24 @@ TEST(DemoPlaythrough, TheTitleShowsItsPictureAndButtons) {
   EXPECT_GT(s.Light(kTitleEnd, 230), 100) << "the END button's label";
 }
 
-TEST(DemoPlaythrough, TheFramedWindowShowsATypedPage) {
-  const Shot& s = run().framed_page;
-  ASSERT_TRUE(s.Taken());
+// The framed window's body around its text, the given number of typed lines in it and
+// nothing below them.
+void expect_window_with_lines(const Shot& s, int lines) {
   for (auto [x, y] : {std::pair{760, 560}, {100, 592}, {700, 470}}) {
     SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
     EXPECT_TRUE(near(s.At(x, y), kWindowBody)) << rgb_text(s.At(x, y));
   }
-  // Three typed lines and nothing on the fourth.
-  for (int line = 0; line < 3; ++line) {
+  for (int line = 0; line < lines; ++line) {
     SCOPED_TRACE(line);
     EXPECT_GT(s.Light(Box{kWindowText.x, kWindowText.y + kWindowLinePitch * line, 500, kWindowLinePitch}), 150);
   }
-  EXPECT_EQ(s.Light(Box{kWindowText.x, kWindowText.y + kWindowLinePitch * 3, 580, 24}), 0);
+  EXPECT_EQ(s.Light(Box{kWindowText.x, kWindowText.y + kWindowLinePitch * lines, 580, kWindowLinePitch * (4 - lines) - 4}), 0);
+}
+
+TEST(DemoPlaythrough, TheFramedWindowShowsATypedPage) {
+  const Shot& s = run().framed_page;
+  ASSERT_TRUE(s.Taken());
+  expect_window_with_lines(s, 3);
   // Above the window the town, not the title.
   EXPECT_FALSE(near(s.At(2, 0), kTitleTop, 10));
   // The third line's link word, where it was drawn.
@@ -258,15 +263,7 @@ TEST(DemoPlaythrough, TheFramedWindowShowsATypedPage) {
 TEST(DemoPlaythrough, ThePageAfterTheChoiceHasItsWindow) {
   const Shot& s = run().joined_page;
   ASSERT_TRUE(s.Taken());
-  for (auto [x, y] : {std::pair{760, 560}, {100, 592}, {700, 470}}) {
-    SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
-    EXPECT_TRUE(near(s.At(x, y), kWindowBody)) << rgb_text(s.At(x, y));
-  }
-  for (int line = 0; line < 2; ++line) {
-    SCOPED_TRACE(line);
-    EXPECT_GT(s.Light(Box{kWindowText.x, kWindowText.y + kWindowLinePitch * line, 500, kWindowLinePitch}), 150);
-  }
-  EXPECT_EQ(s.Light(Box{kWindowText.x, kWindowText.y + kWindowLinePitch * 2, 580, 2 * kWindowLinePitch}), 0);
+  expect_window_with_lines(s, 2);
 }
 
 TEST(DemoPlaythrough, ASpeakerShowsHerPlateAndFace) {
