@@ -24,4 +24,14 @@ bool render_both_ways(const std::string& face_name, int32_t height, uint32_t cod
 uint32_t count_bits(const uint8_t* bytes, size_t n, bool hardware);
 bool hardware_popcount();
 
+// The one-bit renderer's crossings of a conic (c: start, control, end, x and y each, in its
+// working coordinates) that rises from its start to its end, on n rows (1..16) from first
+// on, pitch apart, each strictly between the start's and the end's heights: the renderer
+// halves the conic, truncating each new point, until the piece holding a row is less than
+// step high and takes that piece's chord at the row, truncated toward its start, or the
+// halving point that lies on the row. True when the last row met a halving point. vector
+// takes the processor's vector form where it has one; the plain form goes row by row.
+bool conic_crossings(const int32_t* c, int32_t first, int32_t pitch, int n, int32_t step, int32_t* xs, bool vector);
+bool conic_crossings_plain(const int32_t* c, int32_t first, int32_t pitch, int n, int32_t step, int32_t* xs);
+
 }  // namespace platform::glyph_levels

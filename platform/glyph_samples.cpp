@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
+
+#include "platform/glyph_levels.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace platform {
 
 namespace {
 
 constexpr uint32_t kMaxBox = 512;  // pixels on a side: 4096 samples
-constexpr int kMaxPerLine = 256;   // crossings of one direction on one scan line
-constexpr int kMaxArcs = 32;       // halvings of one curve
+constexpr int kMaxArcs = 32;       // halvings of one curve into pieces running one way
 
 // a × b / c, rounded or truncated, as the renderer computes them.
 int64_t mul_div(int64_t a, int64_t b, int64_t c, bool round) {
@@ -22,11 +26,119 @@ int64_t mul_div(int64_t a, int64_t b, int64_t c, bool round) {
   return s > 0 ? d : -d;
 }
 
-}  // namespace
+int32_t conic_crossing(const int32_t* c, int32_t e, int32_t step, bool& at) {
+  int32_t x0 = c[0], y0 = c[1], x1 = c[2], y1 = c[3], x2 = c[4], y2 = c[5];
+  while (y2 - y0 >= step) {
+    const int32_t ax = x0 + x1, ay = y0 + y1, bx = x1 + x2, by = y1 + y2;
+    const int32_t mx = (ax + bx) >> 2, my = (ay + by) >> 2;
+    if (e >= my)
+      x0 = mx, y0 = my, x1 = bx >> 1, y1 = by >> 1;
+    else
+      x1 = ax >> 1, y1 = ay >> 1, x2 = mx, y2 = my;
+  }
+  at = y0 == e;
+  // The product is exact in a double and the divisor less than a step, so the quotient
+  // truncates as the integer division would.
+  return x0 + int32_t(double(int64_t(x2 - x0) * (e - y0)) / double(y2 - y0));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// One halving of each row's piece, in place: p holds x0, y0, x1, y1, x2, y2, the row and
+// whether the piece is done.
+struct ConicLanes {
+  __m256i x0, y0, x1, y1, x2, y2, e, done;
+};
+
+__attribute__((target("avx2"), always_inline)) inline void halve(ConicLanes& p, __m256i steps) {
+  const __m256i ones = _mm256_set1_epi32(-1);
+  const __m256i ax = _mm256_add_epi32(p.x0, p.x1), ay = _mm256_add_epi32(p.y0, p.y1);
+  const __m256i bx = _mm256_add_epi32(p.x1, p.x2), by = _mm256_add_epi32(p.y1, p.y2);
+  const __m256i mx = _mm256_srai_epi32(_mm256_add_epi32(ax, bx), 2), my = _mm256_srai_epi32(_mm256_add_epi32(ay, by), 2);
+  const __m256i second = _mm256_cmpgt_epi32(p.e, _mm256_add_epi32(my, ones));  // e >= my
+  const __m256i to_second = _mm256_andnot_si256(p.done, second);
+  const __m256i to_first = _mm256_andnot_si256(_mm256_or_si256(p.done, second), ones);
+  p.x0 = _mm256_blendv_epi8(p.x0, mx, to_second), p.y0 = _mm256_blendv_epi8(p.y0, my, to_second);
+  p.x2 = _mm256_blendv_epi8(p.x2, mx, to_first), p.y2 = _mm256_blendv_epi8(p.y2, my, to_first);
+  const __m256i nx1 = _mm256_blendv_epi8(_mm256_srai_epi32(ax, 1), _mm256_srai_epi32(bx, 1), second);
+  const __m256i ny1 = _mm256_blendv_epi8(_mm256_srai_epi32(ay, 1), _mm256_srai_epi32(by, 1), second);
+  p.x1 = _mm256_blendv_epi8(nx1, p.x1, p.done), p.y1 = _mm256_blendv_epi8(ny1, p.y1, p.done);
+  p.done = _mm256_cmpgt_epi32(steps, _mm256_sub_epi32(p.y2, p.y0));
+}
+
+// Eight rows a register, two registers at a time (a row's halvings depend on each other, the
+// rows' do not); a row whose piece is less than a step high keeps it while the others go on.
+__attribute__((target("avx2"))) bool conic_crossings_avx2(const int32_t* c, int32_t first, int32_t pitch, int n,
+                                                          int32_t step, int32_t* xs) {
+  const int groups = n > 8 ? 2 : 1;
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), ones = _mm256_set1_epi32(-1);
+  const __m256i last = _mm256_set1_epi32(n - 1), steps = _mm256_set1_epi32(step);
+  ConicLanes p[2];
+  for (int g = 0; g < 2; ++g) {
+    const __m256i i = _mm256_min_epi32(_mm256_add_epi32(lane, _mm256_set1_epi32(8 * g)), last);
+    p[g].e = _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_mullo_epi32(i, _mm256_set1_epi32(pitch)));
+    p[g].x0 = _mm256_set1_epi32(c[0]), p[g].y0 = _mm256_set1_epi32(c[1]);
+    p[g].x1 = _mm256_set1_epi32(c[2]), p[g].y1 = _mm256_set1_epi32(c[3]);
+    p[g].x2 = _mm256_set1_epi32(c[4]), p[g].y2 = _mm256_set1_epi32(c[5]);
+    p[g].done = _mm256_cmpgt_epi32(steps, _mm256_sub_epi32(p[g].y2, p[g].y0));
+  }
+  if (groups == 2) {
+    while (!_mm256_testc_si256(_mm256_and_si256(p[0].done, p[1].done), ones)) halve(p[0], steps), halve(p[1], steps);
+  } else {
+    while (!_mm256_testc_si256(p[0].done, ones)) halve(p[0], steps);
+  }
+  for (int g = 0; g < groups; ++g) {
+    const __m256i dx = _mm256_sub_epi32(p[g].x2, p[g].x0), de = _mm256_sub_epi32(p[g].e, p[g].y0);
+    const __m256i h = _mm256_sub_epi32(p[g].y2, p[g].y0);
+    for (int half = 0; half < 2; ++half) {
+      const __m128i dx4 = half ? _mm256_extracti128_si256(dx, 1) : _mm256_castsi256_si128(dx);
+      const __m128i de4 = half ? _mm256_extracti128_si256(de, 1) : _mm256_castsi256_si128(de);
+      const __m128i h4 = half ? _mm256_extracti128_si256(h, 1) : _mm256_castsi256_si128(h);
+      const __m128i x4 = half ? _mm256_extracti128_si256(p[g].x0, 1) : _mm256_castsi256_si128(p[g].x0);
+      const __m256d q = _mm256_div_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(dx4), _mm256_cvtepi32_pd(de4)), _mm256_cvtepi32_pd(h4));
+      const __m128i r = _mm_add_epi32(x4, _mm256_cvttpd_epi32(q));
+      const int k = 8 * g + 4 * half;
+      if (k + 4 <= n) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + k), r);
+      } else if (k < n) {
+        alignas(16) int32_t tail[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(tail), r);
+        for (int i = k; i < n; ++i) xs[i] = tail[i - k];
+      }
+    }
+  }
+  // Lanes past n repeat the last row, so the last lane of the last group is that row.
+  const __m256i at = _mm256_cmpeq_epi32(p[groups - 1].y0, p[groups - 1].e);
+  return (_mm256_movemask_ps(_mm256_castsi256_ps(at)) >> 7) & 1;
+}
+
+bool has_avx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
+ // The same for a cubic (c: start, two controls, end), one row.
+int64_t cubic_crossing(const int64_t* c, int64_t e, int64_t step, bool& at) {
+  int64_t x0 = c[0], y0 = c[1], x1 = c[2], y1 = c[3], x2 = c[4], y2 = c[5], x3 = c[6], y3 = c[7];
+  while (y3 - y0 >= step) {
+    const int64_t ax = x0 + x1, ay = y0 + y1, bx = x1 + x2, by = y1 + y2, cx = x2 + x3, cy = y2 + y3;
+    const int64_t mx = (ax + 2 * bx + cx) >> 3, my = (ay + 2 * by + cy) >> 3;
+    if (e >= my)
+      x0 = mx, y0 = my, x1 = (bx + cx) >> 2, y1 = (by + cy) >> 2, x2 = cx >> 1, y2 = cy >> 1;
+    else
+      x1 = ax >> 1, y1 = ay >> 1, x2 = (ax + bx) >> 2, y2 = (ay + by) >> 2, x3 = mx, y3 = my;
+  }
+  at = y0 == e;
+  return x0 + (x3 - x0) * (e - y0) / (y3 - y0);
+}
 
 // Halves a curve in place, the end first: base[0..degree] becomes base[0..2 × degree],
 // its first half on top.
-void SampleCounter::SplitConic(Point* base) {
+template <typename P>
+void split_conic(P* base) {
   base[4] = base[2];
   int64_t a = base[0].x + base[1].x, b = base[1].x + base[2].x;
   base[3].x = b >> 1, base[2].x = (a + b) >> 2, base[1].x = a >> 1;
@@ -34,9 +146,10 @@ void SampleCounter::SplitConic(Point* base) {
   base[3].y = b >> 1, base[2].y = (a + b) >> 2, base[1].y = a >> 1;
 }
 
-void SampleCounter::SplitCubic(Point* base) {
+template <typename P>
+void split_cubic(P* base) {
   base[6] = base[3];
-  for (int64_t Point::*v : {&Point::x, &Point::y}) {
+  for (int64_t P::*v : {&P::x, &P::y}) {
     int64_t a = base[0].*v + base[1].*v, b = base[1].*v + base[2].*v, c = base[2].*v + base[3].*v;
     base[5].*v = c >> 1;
     c += b;
@@ -48,296 +161,289 @@ void SampleCounter::SplitCubic(Point* base) {
   }
 }
 
-SampleCounter::Point SampleCounter::At(const FT_Vector& v) const {
-  // Eight times the size in the renderer's fixed point, shifted so that sample centres fall
-  // on whole values; across, x and y change places.
-  const int64_t x = int64_t(v.x) * 8 * scale_ - half_, y = int64_t(v.y) * 8 * scale_ - half_;
-  return across_ ? Point{y, x} : Point{x, y};
+// A line going up from (x1, y1) to (x2, y2), clipped to miny..maxy: the renderer's crossing
+// on every row from its start, when that lies on one, or the first above, up to its end; the
+// first position rounded and the rest stepped exactly.
+struct LineRows {
+  int64_t e1 = 0, e2 = -1, x = 0, ix = 0, rx = 0, sign = 0, dy = 0;
+  bool from_row = false, to_row = false;  // the first row is the start, the last the end
+  bool any = false;                       // false: no row, and the line changes nothing
+  LineRows(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t miny, int64_t maxy, int bits) {
+    const int64_t prec = int64_t(1) << bits, dx = x2 - x1;
+    dy = y2 - y1;
+    if (dy <= 0 || y2 < miny || y1 > maxy) return;
+    int64_t f1, f2;
+    if (y1 < miny) {
+      x1 += mul_div(dx, miny - y1, dy, true);
+      e1 = miny >> bits, f1 = 0;
+    } else {
+      e1 = y1 >> bits, f1 = y1 & (prec - 1);
+      from_row = f1 == 0;
+    }
+    if (y2 > maxy)
+      e2 = maxy >> bits, f2 = 0;
+    else
+      e2 = y2 >> bits, f2 = y2 & (prec - 1);
+    if (f1 > 0) {
+      if (e1 == e2) return;
+      x1 += mul_div(dx, prec - f1, dy, true);
+      e1 += 1;
+    }
+    any = true;
+    to_row = f2 == 0;
+    if (dx > 0)
+      ix = mul_div(prec, dx, dy, false), rx = (prec * dx) % dy, sign = 1;
+    else
+      ix = -mul_div(prec, -dx, dy, false), rx = (prec * -dx) % dy, sign = -1;
+    x = x1;
+  }
+  template <typename F>
+  void Run(F&& push) {
+    int64_t ax = -dy;
+    for (int64_t e = e1; e <= e2; ++e) {
+      push(e, x);
+      x += ix;
+      ax += rx;
+      if (ax >= 0) ax -= dy, x += sign;
+    }
+  }
+};
+
+}  // namespace
+
+namespace glyph_levels {
+
+bool conic_crossings_plain(const int32_t* c, int32_t first, int32_t pitch, int n, int32_t step, int32_t* xs) {
+  bool at = false;
+  for (int i = 0; i < n; ++i) xs[i] = conic_crossing(c, first + pitch * i, step, at);
+  return at;
 }
 
-void SampleCounter::Push(int32_t line, int64_t x) {
-  if (across_) {
-    // Across the columns a crossing counts only on a sample row: its span ends there.
-    if (Frac(x) == 0 && x >= 0 && Trunc(x) < rows_) Set(line, Trunc(x));
-    return;
-  }
-  Profile& p = profiles_[size_t(current_)];
-  if (p.count == 0) p.first_line = line, p.offset = int32_t(xs_.size());
-  ++p.count;
-  xs_.push_back(int32_t(x));
+bool conic_crossings(const int32_t* c, int32_t first, int32_t pitch, int n, int32_t step, int32_t* xs, bool vector) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (vector && has_avx2()) return conic_crossings_avx2(c, first, pitch, n, step, xs);
+#else
+  (void)vector;
+#endif
+  return conic_crossings_plain(c, first, pitch, n, step, xs);
+}
+
+}  // namespace glyph_levels
+
+SampleCounter::Point SampleCounter::At(const FT_Vector& v) const {
+  // Eight times the size in the renderer's fixed point, shifted so that sample centres fall
+  // on whole values.
+  return {int64_t(v.x) * 8 * scale_ - half_, int64_t(v.y) * 8 * scale_ - half_};
+}
+
+void SampleCounter::Turn(Direction d) {
+  if (dir_ == d) return;
+  dir_ = d;
+  joint_ = false;
+  run_ = 0;
+}
+
+void SampleCounter::Push(int64_t e, int64_t x) {
+  const int32_t row = int32_t(dir_ == kDown ? -(e >> bits_) : e >> bits_);
+  const size_t slot = size_t(row) * 2 + size_t(dir_);
+  if (counts_[slot] == kMaxPerRow) return void(failed_ = true);
+  xs_[slot * kMaxPerRow + counts_[slot]++] = int32_t(x);
+  last_row_ = row;
+  ++run_;
+  if (!contour_pushed_) contour_pushed_ = true, first_dir_ = dir_;
 }
 
 // A crossing taken back: it was pushed twice, at the end of one piece and the start of the
-// next (across, both set the same sample, so nothing is taken back).
+// next.
 void SampleCounter::Pop() {
-  Profile& p = profiles_[size_t(current_)];
-  if (across_ || p.count == 0) return;
-  xs_.pop_back();
-  --p.count;
+  if (run_ == 0) return;
+  --run_;
+  --counts_[size_t(last_row_) * 2 + size_t(dir_)];
 }
 
-void SampleCounter::NewProfile(State state, bool overshoot) {
-  state_ = state;
-  joint_ = false;
-  if (across_) return;
-  Profile& p = profiles_[size_t(current_)];
-  p = Profile{};
-  p.up = state == kUp;
-  (p.up ? p.overshoot_bottom : p.overshoot_top) = overshoot;
-  if (contour_first_ < 0) contour_first_ = current_;
+void SampleCounter::LineUp(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  const bool down = dir_ == kDown;
+  LineRows line(x1, y1, x2, y2, down ? -max_y_ : 0, down ? 0 : max_y_, bits_);
+  if (!line.any) return;
+  if (line.from_row && joint_) Pop();
+  joint_ = line.to_row;
+  line.Run([this](int64_t e, int64_t x) { Push(e << bits_, x); });
 }
 
-void SampleCounter::EndProfile(bool overshoot) {
-  joint_ = false;
-  if (across_) return;
-  Profile& p = profiles_[size_t(current_)];
-  if (p.count > 0) {
-    if (overshoot) (p.up ? p.overshoot_top : p.overshoot_bottom) = true;
-    profiles_.emplace_back();
-    profiles_[size_t(current_)].next = int32_t(profiles_.size()) - 1;
-    current_ = int32_t(profiles_.size()) - 1;
+void SampleCounter::LineTo(Point p) {
+  if (across_) Across(last_, p);
+  if (p.y > last_.y) {
+    Turn(kUp);
+    LineUp(last_.x, last_.y, p.x, p.y);
+  } else if (p.y < last_.y) {
+    Turn(kDown);
+    LineUp(last_.x, -last_.y, p.x, -p.y);
   }
+  last_ = p;
 }
 
-// A line going up in working coordinates (descending lines come with y negated): its
-// crossing on every scan line from its start, when that lies on one, or the first above,
-// up to its end; the first position rounded and the rest stepped exactly.
-void SampleCounter::LineUp(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t miny, int64_t maxy) {
-  const int64_t dx = x2 - x1, dy = y2 - y1;
-  if (dy <= 0 || y2 < miny || y1 > maxy) return;
-  int64_t e1, f1, e2, f2;
-  if (y1 < miny) {
-    x1 += mul_div(dx, miny - y1, dy, true);
-    e1 = Trunc(miny), f1 = 0;
+// The second sweep, across the columns, for one line: where a span along a column ends
+// exactly on a sample row, that sample is set (a flat edge on a sample row sets the whole
+// row under it, which the rows' own spans leave out). A line that cannot reach a row, or
+// that climbs more than four rows a column, is passed over: it ends a span on a row at
+// most once a row, at a point the rows' spans nearly always set too.
+void SampleCounter::Across(Point a, Point b) {
+  const int64_t lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
+  const int64_t from = std::min(a.x, b.x), to = std::max(a.x, b.x);
+  if (from == to || Passed(lo, hi, from, to)) return;
+  const int64_t max_x = int64_t(cols_ - 1) * prec_;
+  const bool down = b.x < a.x;
+  // Across, x and y change places, and a line going left comes with its x negated.
+  LineRows line(a.y, down ? -a.x : a.x, b.y, down ? -b.x : b.x, down ? -max_x : 0, down ? 0 : max_x, bits_);
+  if (!line.any) return;
+  line.Run([&](int64_t e, int64_t y) {
+    if (Frac(y) != 0 || y < 0 || Trunc(y) >= rows_) return;
+    const int64_t col = down ? -e : e;
+    bitmap_[size_t(Trunc(y)) * words_ + size_t(col >> 6)] |= uint64_t(1) << (col & 63);
+  });
+}
+
+template <bool Across>
+void SampleCounter::Emit(int64_t e, int64_t x) {
+  if constexpr (Across) {
+    // Across the columns a crossing counts only on a sample row: its span ends there.
+    if (Frac(x) != 0 || x < 0 || Trunc(x) >= rows_) return;
+    const int64_t col = across_down_ ? -Trunc(e) : Trunc(e);
+    bitmap_[size_t(Trunc(x)) * words_ + size_t(col >> 6)] |= uint64_t(1) << (col & 63);
   } else {
-    e1 = Trunc(y1), f1 = Frac(y1);
-  }
-  if (y2 > maxy)
-    e2 = Trunc(maxy), f2 = 0;
-  else
-    e2 = Trunc(y2), f2 = Frac(y2);
-  if (f1 > 0) {
-    if (e1 == e2) return;
-    x1 += mul_div(dx, prec_ - f1, dy, true);
-    e1 += 1;
-  } else if (joint_) {
-    Pop();
-    joint_ = false;
-  }
-  joint_ = f2 == 0;
-  int64_t ix, rx, sign;
-  if (dx > 0)
-    ix = mul_div(prec_, dx, dy, false), rx = (prec_ * dx) % dy, sign = 1;
-  else
-    ix = -mul_div(prec_, -dx, dy, false), rx = (prec_ * -dx) % dy, sign = -1;
-  int64_t ax = -dy;
-  for (int64_t e = e1; e <= e2; ++e) {
-    Push(int32_t(state_ == kDown ? -e : e), x1);
-    x1 += ix;
-    ax += rx;
-    if (ax >= 0) ax -= dy, x1 += sign;
+    Push(e, x);
   }
 }
 
-void SampleCounter::LineTo(int64_t x, int64_t y) {
-  if (across_ && Passed(std::min(last_x_, x), std::max(last_x_, x), std::min(last_y_, y), std::max(last_y_, y))) {
-    last_x_ = x, last_y_ = y;
-    return;
-  }
-  switch (state_) {
-    case kUnknown:
-      if (y > last_y_)
-        NewProfile(kUp, BottomOvershoot(last_y_));
-      else if (y < last_y_)
-        NewProfile(kDown, TopOvershoot(last_y_));
-      break;
-    case kUp:
-      if (y < last_y_) {
-        EndProfile(TopOvershoot(last_y_));
-        NewProfile(kDown, TopOvershoot(last_y_));
-      }
-      break;
-    case kDown:
-      if (y > last_y_) {
-        EndProfile(BottomOvershoot(last_y_));
-        NewProfile(kUp, BottomOvershoot(last_y_));
-      }
-      break;
-  }
-  if (state_ == kUp)
-    LineUp(last_x_, last_y_, x, y, min_y_, max_y_);
-  else if (state_ == kDown)
-    LineUp(last_x_, -last_y_, x, -y, -max_y_, -min_y_);
-  last_x_ = x, last_y_ = y;
-}
-
-// A curve going up in working coordinates, arc[Degree] its start and arc[0] its end,
-// halved until each piece is less than a step high; each piece's crossing is taken on its
-// chord, truncated toward its start. The state it reads and writes is kept in locals for
-// the walk, which is the counter's innermost loop.
-template <int Degree, bool Across>
-void SampleCounter::BezierUp(Point* arc, const Point* limit, int64_t miny, int64_t maxy) {
-  const int bits = bits_;
-  const int64_t prec = prec_, step = step_, mask = -prec;
-  const bool down = state_ == kDown;
-  Profile& profile = profiles_[size_t(current_)];
-  auto push = [&](int64_t e, int64_t x) {
-    const int32_t line = int32_t(down ? -(e >> bits) : e >> bits);
-    if constexpr (Across) {
-      if ((x & (prec - 1)) == 0 && x >= 0 && (x >> bits) < rows_) Set(line, x >> bits);
-    } else {
-      if (profile.count == 0) profile.first_line = line, profile.offset = int32_t(xs_.size());
-      ++profile.count;
-      xs_.push_back(int32_t(x));
-    }
-  };
-  if (arc[0].y < miny || arc[Degree].y > maxy) return;
-  const int64_t e2 = std::min(arc[0].y & mask, maxy);
+// A curve going up in working coordinates, from miny to maxy: its crossing on each row is
+// the renderer's, the chord of the piece holding the row after halving the curve until its
+// pieces are less than a step high (a start or end on a row is that point).
+template <bool Across>
+void SampleCounter::CurveUp(int degree, const Point* arc, int64_t miny, int64_t maxy) {
+  const int64_t y1 = arc[degree].y, y2 = arc[0].y;
+  if (y2 < miny || y1 > maxy) return;
+  const int64_t e2 = std::min(Floor(y2), maxy);
   int64_t e;
   bool joint = joint_;
-  if (arc[Degree].y < miny) {
+  if (y1 < miny) {
     e = miny;
   } else {
-    e = (arc[Degree].y + prec - 1) & mask;
-    if ((arc[Degree].y & (prec - 1)) == 0) {
-      if (joint) {
-        Pop();
-        joint = false;
-      }
-      push(e, arc[Degree].x);
-      e += prec;
+    e = Ceiling(y1);
+    if (Frac(y1) == 0) {
+      if (joint && !Across) Pop();
+      joint = false;
+      Emit<Across>(e, arc[degree].x);
+      e += prec_;
     }
   }
-  if (e2 < e) {
-    joint_ = joint;
-    return;
-  }
-  Point* const start = arc;
-  do {
-    joint = false;
-    const int64_t y2 = arc[0].y;
+  const int64_t inner_last = std::min(e2, y2 - 1);
+  if (e <= inner_last) {
     int64_t lo = arc[0].x, hi = arc[0].x;
-    for (int i = 1; i <= Degree; ++i) lo = std::min(lo, arc[i].x), hi = std::max(hi, arc[i].x);
-    if constexpr (Across) {
-      if (Passed(lo, hi, arc[Degree].y, y2)) {
-        if (y2 >= e) e = (y2 & mask) + prec;
-        arc -= Degree;
-        continue;
-      }
-    } else if (y2 > e && !ReachesRow(lo, hi)) {
-      // No sample point lies between the piece's positions: any of them on its lines fills
-      // the same samples as the renderer's, so its chord serves without halving it further.
-      const int64_t y1 = arc[Degree].y, last = std::min(y2, e2);
-      for (; e <= last; e += prec)
-        push(e, e == y2 ? arc[0].x : arc[Degree].x + int64_t(double((arc[0].x - arc[Degree].x) * (e - y1)) / double(y2 - y1)));
-      joint = last == y2 && e - prec == y2;
-      arc -= Degree;
-      continue;
-    }
-    if (y2 > e) {
-      const int64_t y1 = arc[Degree].y;
-      if (y2 - y1 >= step) {
-        if (arc + 2 * Degree >= limit) {  // deeper than any real outline
-          failed_ = true;
-          break;
-        }
-        if constexpr (Degree == 2)
-          SplitConic(arc);
-        else
-          SplitCubic(arc);
-        arc += Degree;
-      } else {
-        // The product stays well inside a double's exact range and the divisor is less
-        // than a step, so the quotient truncates as the integer division would, faster.
-        push(e, arc[Degree].x + int64_t(double((arc[0].x - arc[Degree].x) * (e - y1)) / double(y2 - y1)));
-        arc -= Degree;
-        e += prec;
+    for (int i = 1; i <= degree; ++i) lo = std::min(lo, arc[i].x), hi = std::max(hi, arc[i].x);
+    if (!Across && !ReachesRow(lo, hi)) {
+      // No sample point lies between the curve's positions: any of them on its rows fills
+      // the same samples as the renderer's, so its chord serves.
+      const int64_t x1 = arc[degree].x, dx = arc[0].x - x1, dy = y2 - y1;
+      for (; e <= inner_last; e += prec_) Push(e, x1 + int64_t(double(dx * (e - y1)) / double(dy)));
+      joint = false;
+    } else if (degree == 2) {
+      const int32_t c[6] = {int32_t(arc[2].x), int32_t(arc[2].y), int32_t(arc[1].x),
+                            int32_t(arc[1].y), int32_t(arc[0].x), int32_t(arc[0].y)};
+      int32_t xs[16];
+      while (e <= inner_last) {
+        const int n = int(std::min<int64_t>(16, (inner_last - e) / prec_ + 1));
+        joint = glyph_levels::conic_crossings(c, int32_t(e), int32_t(prec_), n, int32_t(step_), xs, true);
+        for (int i = 0; i < n; ++i, e += prec_) Emit<Across>(e, xs[i]);
       }
     } else {
-      if (y2 == e) {
-        joint = true;
-        push(e, arc[0].x);
-        e += prec;
-      }
-      arc -= Degree;
+      const int64_t c[8] = {arc[3].x, arc[3].y, arc[2].x, arc[2].y, arc[1].x, arc[1].y, arc[0].x, arc[0].y};
+      for (; e <= inner_last; e += prec_) Emit<Across>(e, cubic_crossing(c, e, step_, joint));
     }
-  } while (arc >= start && e <= e2);
-  joint_ = joint;
+  }
+  if (e <= e2 && e == y2) {
+    Emit<Across>(e, arc[0].x);
+    joint = true;
+  }
+  if (!Across) joint_ = joint;
 }
 
-// One piece of a curve that runs one way in y, from y_start to y_end.
-void SampleCounter::Monotonic(int degree, Point* arc, const Point* limit, int64_t y_start, int64_t y_end) {
-  const State state = y_start < y_end ? kUp : kDown;
-  if (state_ != state) {
-    const bool o = state == kUp ? BottomOvershoot(y_start) : TopOvershoot(y_start);
-    if (state_ != kUnknown) EndProfile(o);
-    NewProfile(state, o);
-  }
-  auto walk = [&](int64_t miny, int64_t maxy) {
-    if (degree == 2)
-      across_ ? BezierUp<2, true>(arc, limit, miny, maxy) : BezierUp<2, false>(arc, limit, miny, maxy);
-    else
-      across_ ? BezierUp<3, true>(arc, limit, miny, maxy) : BezierUp<3, false>(arc, limit, miny, maxy);
-  };
-  if (state == kUp) {
-    walk(min_y_, max_y_);
-  } else {
-    for (int i = 0; i <= degree; ++i) arc[i].y = -arc[i].y;
-    walk(-max_y_, -min_y_);
-    arc[0].y = -arc[0].y;
-  }
+// A curve (arc[Degree] its start, arc[0] its end, at the bottom of a stack of 2 × kMaxArcs
+// pieces) is halved until each piece runs one way in y (its controls within its ends'
+// heights); each such piece that is not flat is walked up or down.
+template <int Degree, bool Across>
+void SampleCounter::Curve(Point* arcs) {
+  const int64_t max = int64_t((Across ? cols_ : rows_) - 1) * prec_;
+  Point* arc = arcs;
+  do {
+    const int64_t y1 = arc[Degree].y, y4 = arc[0].y;
+    int64_t cmin = arc[1].y, cmax = arc[1].y;
+    if constexpr (Degree == 3) cmin = std::min(cmin, arc[2].y), cmax = std::max(cmax, arc[2].y);
+    if (cmin < std::min(y1, y4) || cmax > std::max(y1, y4)) {
+      if (arc - arcs >= Degree * (kMaxArcs - 2)) return void(failed_ = true);
+      if constexpr (Degree == 2)
+        split_conic(arc);
+      else
+        split_cubic(arc);
+      arc += Degree;
+      continue;
+    }
+    if (y1 != y4) {
+      Point piece[Degree + 1];
+      std::copy(arc, arc + Degree + 1, piece);
+      int64_t lo = piece[0].x, hi = piece[0].x;
+      for (const Point& q : piece) lo = std::min(lo, q.x), hi = std::max(hi, q.x);
+      const bool down = y4 < y1;
+      if (down)
+        for (Point& q : piece) q.y = -q.y;
+      if constexpr (Across) {
+        if (!Passed(lo, hi, std::min(y1, y4), std::max(y1, y4))) {
+          across_down_ = down;
+          CurveUp<true>(Degree, piece, down ? -max : 0, down ? 0 : max);
+        }
+      } else {
+        Turn(down ? kDown : kUp);
+        CurveUp<false>(Degree, piece, down ? -max : 0, down ? 0 : max);
+      }
+    }
+    arc -= Degree;
+  } while (arc >= arcs && !failed_);
 }
 
-// A curve is halved until each piece runs one way in y (its controls within its ends'
-// heights); flat pieces add nothing.
-void SampleCounter::ConicTo(int64_t cx, int64_t cy, int64_t x, int64_t y) {
-  if (across_ && Passed(std::min({last_x_, cx, x}), std::max({last_x_, cx, x}), std::min({last_y_, cy, y}),
-                        std::max({last_y_, cy, y}))) {
-    last_x_ = x, last_y_ = y;
+void SampleCounter::ConicTo(Point c, Point p) {
+  if (c.y == last_.y && p.y == last_.y) {  // flat: a line across
+    LineTo(p);
     return;
   }
   Point arcs[2 * kMaxArcs + 1];
-  Point* arc = arcs;
-  arc[2] = {last_x_, last_y_}, arc[1] = {cx, cy}, arc[0] = {x, y};
-  int64_t end_x = x, end_y = y;
-  do {
-    const int64_t y1 = arc[2].y, y2 = arc[1].y, y3 = arc[0].y;
-    end_x = arc[0].x, end_y = y3;
-    if (y2 < std::min(y1, y3) || y2 > std::max(y1, y3)) {
-      if (arc - arcs >= 2 * (kMaxArcs - 2)) return void(failed_ = true);
-      SplitConic(arc);
-      arc += 2;
-    } else {
-      if (y1 != y3) Monotonic(2, arc, arcs + std::size(arcs), y1, y3);
-      arc -= 2;
-    }
-  } while (arc >= arcs && !failed_);
-  last_x_ = end_x, last_y_ = end_y;
+  const Point curve[3] = {p, c, last_};
+  if (across_) {
+    // Across, x and y change places.
+    for (int i = 0; i < 3; ++i) arcs[i] = {curve[i].y, curve[i].x};
+    if (!Passed(std::min({p.y, c.y, last_.y}), std::max({p.y, c.y, last_.y}), std::min({p.x, c.x, last_.x}),
+                std::max({p.x, c.x, last_.x})))
+      Curve<2, true>(arcs);
+  }
+  std::copy(curve, curve + 3, arcs);
+  Curve<2, false>(arcs);
+  last_ = p;
 }
 
-void SampleCounter::CubicTo(int64_t cx1, int64_t cy1, int64_t cx2, int64_t cy2, int64_t x, int64_t y) {
-  if (across_ && Passed(std::min({last_x_, cx1, cx2, x}), std::max({last_x_, cx1, cx2, x}),
-                        std::min({last_y_, cy1, cy2, y}), std::max({last_y_, cy1, cy2, y}))) {
-    last_x_ = x, last_y_ = y;
+void SampleCounter::CubicTo(Point c1, Point c2, Point p) {
+  if (c1.y == last_.y && c2.y == last_.y && p.y == last_.y) {
+    LineTo(p);
     return;
   }
   Point arcs[3 * kMaxArcs + 1];
-  Point* arc = arcs;
-  arc[3] = {last_x_, last_y_}, arc[2] = {cx1, cy1}, arc[1] = {cx2, cy2}, arc[0] = {x, y};
-  int64_t end_x = x, end_y = y;
-  do {
-    const int64_t y1 = arc[3].y, y2 = arc[2].y, y3 = arc[1].y, y4 = arc[0].y;
-    end_x = arc[0].x, end_y = y4;
-    if (std::min(y2, y3) < std::min(y1, y4) || std::max(y2, y3) > std::max(y1, y4)) {
-      if (arc - arcs >= 3 * (kMaxArcs - 2)) return void(failed_ = true);
-      SplitCubic(arc);
-      arc += 3;
-    } else {
-      if (y1 != y4) Monotonic(3, arc, arcs + std::size(arcs), y1, y4);
-      arc -= 3;
-    }
-  } while (arc >= arcs && !failed_);
-  last_x_ = end_x, last_y_ = end_y;
+  const Point curve[4] = {p, c2, c1, last_};
+  if (across_) {
+    for (int i = 0; i < 4; ++i) arcs[i] = {curve[i].y, curve[i].x};
+    if (!Passed(std::min({p.y, c1.y, c2.y, last_.y}), std::max({p.y, c1.y, c2.y, last_.y}),
+                std::min({p.x, c1.x, c2.x, last_.x}), std::max({p.x, c1.x, c2.x, last_.x})))
+      Curve<3, true>(arcs);
+  }
+  std::copy(curve, curve + 4, arcs);
+  Curve<3, false>(arcs);
+  last_ = p;
 }
 
 // One contour, its points walked as the renderer walks them: a first point off the curve
@@ -359,31 +465,32 @@ bool SampleCounter::Contour(const FT_Outline& o, int first, int last) {
     }
     --point;
   }
-  last_x_ = start.x, last_y_ = start.y;
-  state_ = kUnknown;
-  contour_first_ = -1;
+  last_ = start;
+  dir_ = kNone;
+  joint_ = false;
+  run_ = 0;
+  contour_pushed_ = false;
   bool closed = false;
   while (point < limit && !closed && !failed_) {
     const int tag = FT_CURVE_TAG(tags[++point]);
     if (tag == FT_CURVE_TAG_ON) {
-      const Point p = At(points[point]);
-      LineTo(p.x, p.y);
+      LineTo(At(points[point]));
     } else if (tag == FT_CURVE_TAG_CONIC) {
       Point control = At(points[point]);
       for (;;) {
         if (point >= limit) {
-          ConicTo(control.x, control.y, start.x, start.y);
+          ConicTo(control, start);
           closed = true;
           break;
         }
         const int next = FT_CURVE_TAG(tags[++point]);
         const Point p = At(points[point]);
         if (next == FT_CURVE_TAG_ON) {
-          ConicTo(control.x, control.y, p.x, p.y);
+          ConicTo(control, p);
           break;
         }
         if (next != FT_CURVE_TAG_CONIC) return false;
-        ConicTo(control.x, control.y, (control.x + p.x) / 2, (control.y + p.y) / 2);
+        ConicTo(control, {(control.x + p.x) / 2, (control.y + p.y) / 2});
         control = p;
       }
     } else {
@@ -391,37 +498,21 @@ bool SampleCounter::Contour(const FT_Outline& o, int first, int last) {
       point += 2;
       const Point c1 = At(points[point - 2]), c2 = At(points[point - 1]);
       if (point <= limit) {
-        const Point p = At(points[point]);
-        CubicTo(c1.x, c1.y, c2.x, c2.y, p.x, p.y);
+        CubicTo(c1, c2, At(points[point]));
       } else {
-        CubicTo(c1.x, c1.y, c2.x, c2.y, start.x, start.y);
+        CubicTo(c1, c2, start);
         closed = true;
       }
     }
   }
   if (failed_) return false;
-  if (!closed) LineTo(start.x, start.y);
-  if (across_) return !failed_;
-  // The contour's last profile meets its first at the start: when both run the same way
-  // and the start lies on a scan line, that line's crossing counts once.
-  if (contour_first_ >= 0 && Frac(last_y_) == 0 && last_y_ >= min_y_ && last_y_ <= max_y_ &&
-      profiles_[size_t(contour_first_)].up == profiles_[size_t(current_)].up)
+  if (!closed) LineTo(start);
+  // The contour's last run meets its first at the start: when both go the same way and the
+  // start lies on a row, that row's crossing counts once.
+  if (dir_ != kNone && contour_pushed_ && first_dir_ == dir_ && Frac(last_.y) == 0 && last_.y >= 0 &&
+      last_.y <= max_y_)
     Pop();
-  const int32_t last_profile = current_;
-  const Profile& p = profiles_[size_t(current_)];
-  EndProfile(p.count > 0 && p.up ? TopOvershoot(last_y_) : BottomOvershoot(last_y_));
-  if (contour_first_ >= 0) profiles_[size_t(last_profile)].next = contour_first_;
   return !failed_;
-}
-
-void SampleCounter::Set(int32_t line, int64_t at) {
-  const int64_t row = across_ ? at : line, col = across_ ? line : at;
-  bitmap_[size_t(row) * words_ + size_t(col >> 6)] |= uint64_t(1) << (col & 63);
-}
-
-bool SampleCounter::Test(int32_t line, int64_t at) const {
-  const int64_t row = across_ ? at : line, col = across_ ? line : at;
-  return (bitmap_[size_t(row) * words_ + size_t(col >> 6)] >> (col & 63)) & 1;
 }
 
 void SampleCounter::Fill(int32_t row, int64_t from, int64_t to) {
@@ -437,136 +528,35 @@ void SampleCounter::Fill(int32_t row, int64_t from, int64_t to) {
   w[b] |= last;
 }
 
-// A pair of crossings with no sample point between them: the sample beside them is set,
-// unless it would only lengthen a stub (a tip where the pair's profiles meet) or the sample
-// on the other side is set already.
-void SampleCounter::Drop(int32_t line, int64_t x1, int64_t x2, int32_t left, int32_t right) {
-  const int64_t width = cols_;
-  const int64_t e1 = Ceiling(x1), e2 = Floor(x2);
-  const int64_t smart = Floor((x1 + x2 + prec_ * 63 / 64) >> 1);
-  int64_t pixel;
-  switch (dropouts_) {
-    case 0: pixel = e2; break;
-    case 4: pixel = smart; break;
-    case 1:
-    case 5: {
-      const Profile& l = profiles_[size_t(left)];
-      const Profile& r = profiles_[size_t(right)];
-      if (l.next == right && line == l.Top() && !(l.overshoot_top && x2 - x1 >= half_)) return;
-      if (r.next == left && line == l.Bottom() && !(l.overshoot_bottom && x2 - x1 >= half_)) return;
-      pixel = dropouts_ == 1 ? e2 : smart;
-      break;
-    }
-    default: return;
-  }
-  if (pixel < 0)
-    pixel = e1;
-  else if (Trunc(pixel) >= width)
-    pixel = e2;
-  const int64_t other = Trunc(pixel == e1 ? e2 : e1);
-  if (other >= 0 && other < width && Test(line, other)) return;
-  const int64_t at = Trunc(pixel);
-  if (at >= 0 && at < width) Set(line, at);
-}
-
 // Every sample row: its upward crossings paired in order of position with its downward
-// ones, each pair filling the samples between (closed at both ends). Pairs too close for a
-// sample between are drop-outs, treated after the row's spans. Profiles join their list on
-// their bottom row and leave it after their top, and each list is kept in order of
-// position as the renderer keeps it.
-bool SampleCounter::Draw() {
-  const int32_t lines = rows_;
+// ones, each pair filling the samples between (closed at both ends).
+void SampleCounter::Spans() {
   const int64_t width = cols_;
-  line_start_.assign(size_t(lines) + 1, 0);
-  int32_t used = 0;
-  for (const Profile& p : profiles_)
-    if (p.count > 0) ++line_start_[size_t(p.Bottom()) + 1], ++used;
-  for (int32_t l = 0; l < lines; ++l) line_start_[size_t(l) + 1] += line_start_[size_t(l)];
-  by_bottom_.resize(size_t(used));
-  for (int32_t i = 0; i < int32_t(profiles_.size()); ++i)
-    if (profiles_[size_t(i)].count > 0) by_bottom_[size_t(line_start_[size_t(profiles_[size_t(i)].Bottom())]++)] = i;
-  for (int32_t l = lines; l > 0; --l) line_start_[size_t(l)] = line_start_[size_t(l) - 1];
-  line_start_[0] = 0;
-  ends_.assign(size_t(lines), 0);  // profiles that leave their list after each line
-  for (const Profile& p : profiles_)
-    if (p.count > 0) ++ends_[size_t(p.Top())];
-
-  Active lists[2][kMaxPerLine];  // upward, downward
-  int sizes[2] = {0, 0};
-  struct Pending {
-    int64_t x1, x2;
-    int32_t left, right;
-  } drops[kMaxPerLine];
-  for (int32_t l = 0; l < lines; ++l) {
-    for (int32_t k = line_start_[size_t(l)]; k < line_start_[size_t(l) + 1]; ++k) {
-      const int32_t id = by_bottom_[size_t(k)];
-      const Profile& p = profiles_[size_t(id)];
-      Active* list = lists[p.up ? 0 : 1];
-      int& n = sizes[p.up ? 0 : 1];
-      if (n == kMaxPerLine) return false;
-      // A new profile goes in before the first whose last position is past 0.
-      int at = 0;
-      while (at < n && list[at].x <= 0) ++at;
-      for (int i = n; i > at; --i) list[i] = list[i - 1];
-      list[at] = {0, p.up ? 1 : -1, p.Top(), id, &xs_[size_t(p.offset + (p.up ? 0 : p.count - 1))]};
-      ++n;
-    }
+  for (int32_t row = 0; row < rows_; ++row) {
+    const uint8_t* n = &counts_[size_t(row) * 2];
+    const int pairs = std::min(n[0], n[1]);
+    if (pairs == 0) continue;
+    int32_t* lists[2] = {&xs_[size_t(row) * 2 * kMaxPerRow], &xs_[(size_t(row) * 2 + 1) * kMaxPerRow]};
     for (int d = 0; d < 2; ++d) {
-      Active* list = lists[d];
-      const int n = sizes[d];
-      for (int i = 0; i < n; ++i) list[i].x = *list[i].at, list[i].at += list[i].step;
-      for (int i = 1; i < n; ++i) {  // stable, and nearly sorted already
-        const Active a = list[i];
+      int32_t* x = lists[d];
+      for (int i = 1; i < n[d]; ++i) {
+        const int32_t v = x[i];
         int j = i;
-        while (j > 0 && list[j - 1].x > a.x) list[j] = list[j - 1], --j;
-        list[j] = a;
+        while (j > 0 && x[j - 1] > v) x[j] = x[j - 1], --j;
+        x[j] = v;
       }
     }
-    const int pairs = std::min(sizes[0], sizes[1]);
-    int nj = 0;
     for (int i = 0; i < pairs; ++i) {
-      const int64_t a = lists[0][i].x, b = lists[1][i].x;
-      const int64_t x1 = std::min(a, b), x2 = std::max(a, b);
-      if (x2 - x1 <= prec_ && Floor(x1) != x1 && Ceiling(x2) != x2 && Ceiling(x2) == Floor(x1) + prec_) {
-        if (dropouts_ != 2) drops[nj++] = {x1, x2, lists[0][i].profile, lists[1][i].profile};
-        continue;
-      }
+      const int64_t x1 = std::min(lists[0][i], lists[1][i]), x2 = std::max(lists[0][i], lists[1][i]);
       int64_t e1 = Ceiling(x1), e2 = Floor(x2);
       // Two crossings a hair more than a sample apart set one sample, not two.
-      if (dropouts_ != 2 && x2 - x1 - prec_ <= jitter_ && e1 != x1 && e2 != x2) e2 = e1;
+      if (jitter_rule_ && x2 - x1 - prec_ <= jitter_ && e1 != x1 && e2 != x2) e2 = e1;
       e1 = Trunc(e1), e2 = Trunc(e2);
       if (e2 < 0 || e1 >= width) continue;
       e1 = std::max<int64_t>(e1, 0), e2 = std::min<int64_t>(e2, width - 1);
-      if (e1 <= e2) Fill(l, e1, e2);
-    }
-    for (int j = 0; j < nj; ++j) Drop(l, drops[j].x1, drops[j].x2, drops[j].left, drops[j].right);
-    if (ends_[size_t(l)] == 0) continue;
-    for (int d = 0; d < 2; ++d) {
-      int n = 0;
-      for (int i = 0; i < sizes[d]; ++i)
-        if (lists[d][i].top != l) lists[d][n++] = lists[d][i];
-      sizes[d] = n;
+      if (e1 <= e2) Fill(row, e1, e2);
     }
   }
-  return true;
-}
-
-bool SampleCounter::Sweep(const FT_Outline& o, bool across) {
-  across_ = across;
-  min_y_ = 0;
-  max_y_ = int64_t((across ? cols_ : rows_) - 1) * prec_;
-  xs_.clear();
-  profiles_.assign(1, Profile{});
-  current_ = 0;
-  failed_ = false;
-  int first = 0;
-  for (int c = 0; c < o.n_contours; ++c) {
-    const int last = o.contours[c];
-    if (last < first || last >= o.n_points) return false;
-    if (!Contour(o, first, last)) return false;
-    first = last + 1;
-  }
-  return across || Draw();
 }
 
 bool SampleCounter::Count(const FT_Outline& o, uint32_t w, uint32_t h, uint8_t* levels) {
@@ -578,19 +568,24 @@ bool SampleCounter::Count(const FT_Outline& o, uint32_t w, uint32_t h, uint8_t* 
   scale_ = prec_ >> 6;
   step_ = high ? 256 : 32;
   jitter_ = high ? 30 : 2;
-  if (o.flags & FT_OUTLINE_IGNORE_DROPOUTS) {
-    dropouts_ = 2;
-  } else {
-    dropouts_ = (o.flags & FT_OUTLINE_SMART_DROPOUTS) ? 4 : 0;
-    if (!(o.flags & FT_OUTLINE_INCLUDE_STUBS)) dropouts_ += 1;
-  }
+  const bool ignore_dropouts = (o.flags & FT_OUTLINE_IGNORE_DROPOUTS) != 0;
+  jitter_rule_ = !ignore_dropouts;
+  across_ = !(o.flags & FT_OUTLINE_SINGLE_PASS) && !ignore_dropouts;
   rows_ = int32_t(h) * 8, cols_ = int32_t(w) * 8;
+  max_y_ = int64_t(rows_ - 1) * prec_;
   words_ = (size_t(cols_) + 63) / 64;
   bitmap_.assign(size_t(rows_) * words_, 0);
-  if (o.n_contours > 0 && o.n_points > 0) {
-    if (!Sweep(o, false)) return false;
-    if (!(o.flags & FT_OUTLINE_SINGLE_PASS) && dropouts_ != 2 && !Sweep(o, true)) return false;
+  counts_.assign(size_t(rows_) * 2, 0);
+  if (xs_.size() < counts_.size() * kMaxPerRow) xs_.resize(counts_.size() * kMaxPerRow);
+  failed_ = false;
+  int first = 0;
+  for (int c = 0; c < o.n_contours; ++c) {
+    const int last = o.contours[c];
+    if (last < first || last >= o.n_points) return false;
+    if (!Contour(o, first, last)) return false;
+    first = last + 1;
   }
+  Spans();
   // Eight sample rows make a pixel row, and a pixel's samples are one byte of each: the
   // bytes' bits are counted eight pixels at a time.
   for (uint32_t y = 0; y < h; ++y) {
