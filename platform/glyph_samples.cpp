@@ -43,57 +43,77 @@ int32_t conic_crossing(const int32_t* c, int32_t e, int32_t step, bool& at) {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// One halving of each row's piece, in place: p holds x0, y0, x1, y1, x2, y2, the row and
-// whether the piece is done.
-struct ConicLanes {
-  __m256i x0, y0, x1, y1, x2, y2, e, done;
+// Each row's piece is followed down by its heights alone first, which choose the half at
+// each halving; the positions then follow the same choices. A row whose piece is less than
+// a step high keeps it while the others go on.
+constexpr int kMaxHalvings = 32;
+
+struct HalfChoices {
+  __m256i second[kMaxHalvings], keep[kMaxHalvings];
 };
 
-__attribute__((target("avx2"), always_inline)) inline void halve(ConicLanes& p, __m256i steps) {
-  const __m256i ones = _mm256_set1_epi32(-1);
-  const __m256i ax = _mm256_add_epi32(p.x0, p.x1), ay = _mm256_add_epi32(p.y0, p.y1);
-  const __m256i bx = _mm256_add_epi32(p.x1, p.x2), by = _mm256_add_epi32(p.y1, p.y2);
-  const __m256i mx = _mm256_srai_epi32(_mm256_add_epi32(ax, bx), 2), my = _mm256_srai_epi32(_mm256_add_epi32(ay, by), 2);
-  const __m256i second = _mm256_cmpgt_epi32(p.e, _mm256_add_epi32(my, ones));  // e >= my
-  const __m256i to_second = _mm256_andnot_si256(p.done, second);
-  const __m256i to_first = _mm256_andnot_si256(_mm256_or_si256(p.done, second), ones);
-  p.x0 = _mm256_blendv_epi8(p.x0, mx, to_second), p.y0 = _mm256_blendv_epi8(p.y0, my, to_second);
-  p.x2 = _mm256_blendv_epi8(p.x2, mx, to_first), p.y2 = _mm256_blendv_epi8(p.y2, my, to_first);
-  const __m256i nx1 = _mm256_blendv_epi8(_mm256_srai_epi32(ax, 1), _mm256_srai_epi32(bx, 1), second);
-  const __m256i ny1 = _mm256_blendv_epi8(_mm256_srai_epi32(ay, 1), _mm256_srai_epi32(by, 1), second);
-  p.x1 = _mm256_blendv_epi8(nx1, p.x1, p.done), p.y1 = _mm256_blendv_epi8(ny1, p.y1, p.done);
-  p.done = _mm256_cmpgt_epi32(steps, _mm256_sub_epi32(p.y2, p.y0));
+__attribute__((target("avx2"), always_inline)) inline void choose(__m256i& y0, __m256i& y1, __m256i& y2, __m256i e,
+                                                                  __m256i& done, __m256i steps, __m256i& second,
+                                                                  __m256i& keep) {
+  const __m256i a = _mm256_add_epi32(y0, y1), b = _mm256_add_epi32(y1, y2);
+  const __m256i m = _mm256_srai_epi32(_mm256_add_epi32(a, b), 2);
+  keep = done;
+  second = _mm256_andnot_si256(_mm256_cmpgt_epi32(m, e), _mm256_set1_epi32(-1));  // e >= m
+  const __m256i to_second = _mm256_andnot_si256(done, second), to_first = _mm256_andnot_si256(done, _mm256_xor_si256(second, _mm256_set1_epi32(-1)));
+  y0 = _mm256_blendv_epi8(y0, m, to_second);
+  y2 = _mm256_blendv_epi8(y2, m, to_first);
+  y1 = _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_srai_epi32(a, 1), _mm256_srai_epi32(b, 1), second), y1, done);
+  done = _mm256_cmpgt_epi32(steps, _mm256_sub_epi32(y2, y0));
+}
+
+__attribute__((target("avx2"), always_inline)) inline void follow(__m256i& x0, __m256i& x1, __m256i& x2, __m256i second,
+                                                                  __m256i keep) {
+  const __m256i a = _mm256_add_epi32(x0, x1), b = _mm256_add_epi32(x1, x2);
+  const __m256i m = _mm256_srai_epi32(_mm256_add_epi32(a, b), 2);
+  const __m256i to_second = _mm256_andnot_si256(keep, second), to_first = _mm256_andnot_si256(keep, _mm256_xor_si256(second, _mm256_set1_epi32(-1)));
+  x0 = _mm256_blendv_epi8(x0, m, to_second);
+  x2 = _mm256_blendv_epi8(x2, m, to_first);
+  x1 = _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_srai_epi32(a, 1), _mm256_srai_epi32(b, 1), second), x1, keep);
 }
 
 // Eight rows a register, two registers at a time (a row's halvings depend on each other, the
-// rows' do not); a row whose piece is less than a step high keeps it while the others go on.
+// rows' do not).
 __attribute__((target("avx2"))) bool conic_crossings_avx2(const int32_t* c, int32_t first, int32_t pitch, int n,
                                                           int32_t step, int32_t* xs) {
   const int groups = n > 8 ? 2 : 1;
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), ones = _mm256_set1_epi32(-1);
   const __m256i last = _mm256_set1_epi32(n - 1), steps = _mm256_set1_epi32(step);
-  ConicLanes p[2];
+  __m256i e[2], y0[2], y1[2], y2[2], done[2];
+  HalfChoices choices[2];
   for (int g = 0; g < 2; ++g) {
     const __m256i i = _mm256_min_epi32(_mm256_add_epi32(lane, _mm256_set1_epi32(8 * g)), last);
-    p[g].e = _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_mullo_epi32(i, _mm256_set1_epi32(pitch)));
-    p[g].x0 = _mm256_set1_epi32(c[0]), p[g].y0 = _mm256_set1_epi32(c[1]);
-    p[g].x1 = _mm256_set1_epi32(c[2]), p[g].y1 = _mm256_set1_epi32(c[3]);
-    p[g].x2 = _mm256_set1_epi32(c[4]), p[g].y2 = _mm256_set1_epi32(c[5]);
-    p[g].done = _mm256_cmpgt_epi32(steps, _mm256_sub_epi32(p[g].y2, p[g].y0));
+    e[g] = _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_mullo_epi32(i, _mm256_set1_epi32(pitch)));
+    y0[g] = _mm256_set1_epi32(c[1]), y1[g] = _mm256_set1_epi32(c[3]), y2[g] = _mm256_set1_epi32(c[5]);
+    done[g] = _mm256_cmpgt_epi32(steps, _mm256_sub_epi32(y2[g], y0[g]));
   }
+  int levels = 0;
   if (groups == 2) {
-    while (!_mm256_testc_si256(_mm256_and_si256(p[0].done, p[1].done), ones)) halve(p[0], steps), halve(p[1], steps);
+    while (!_mm256_testc_si256(_mm256_and_si256(done[0], done[1]), ones) && levels < kMaxHalvings) {
+      choose(y0[0], y1[0], y2[0], e[0], done[0], steps, choices[0].second[levels], choices[0].keep[levels]);
+      choose(y0[1], y1[1], y2[1], e[1], done[1], steps, choices[1].second[levels], choices[1].keep[levels]);
+      ++levels;
+    }
   } else {
-    while (!_mm256_testc_si256(p[0].done, ones)) halve(p[0], steps);
+    while (!_mm256_testc_si256(done[0], ones) && levels < kMaxHalvings) {
+      choose(y0[0], y1[0], y2[0], e[0], done[0], steps, choices[0].second[levels], choices[0].keep[levels]);
+      ++levels;
+    }
   }
   for (int g = 0; g < groups; ++g) {
-    const __m256i dx = _mm256_sub_epi32(p[g].x2, p[g].x0), de = _mm256_sub_epi32(p[g].e, p[g].y0);
-    const __m256i h = _mm256_sub_epi32(p[g].y2, p[g].y0);
+    __m256i x0 = _mm256_set1_epi32(c[0]), x1 = _mm256_set1_epi32(c[2]), x2 = _mm256_set1_epi32(c[4]);
+    for (int k = 0; k < levels; ++k) follow(x0, x1, x2, choices[g].second[k], choices[g].keep[k]);
+    const __m256i dx = _mm256_sub_epi32(x2, x0), de = _mm256_sub_epi32(e[g], y0[g]);
+    const __m256i h = _mm256_sub_epi32(y2[g], y0[g]);
     for (int half = 0; half < 2; ++half) {
       const __m128i dx4 = half ? _mm256_extracti128_si256(dx, 1) : _mm256_castsi256_si128(dx);
       const __m128i de4 = half ? _mm256_extracti128_si256(de, 1) : _mm256_castsi256_si128(de);
       const __m128i h4 = half ? _mm256_extracti128_si256(h, 1) : _mm256_castsi256_si128(h);
-      const __m128i x4 = half ? _mm256_extracti128_si256(p[g].x0, 1) : _mm256_castsi256_si128(p[g].x0);
+      const __m128i x4 = half ? _mm256_extracti128_si256(x0, 1) : _mm256_castsi256_si128(x0);
       const __m256d q = _mm256_div_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(dx4), _mm256_cvtepi32_pd(de4)), _mm256_cvtepi32_pd(h4));
       const __m128i r = _mm_add_epi32(x4, _mm256_cvttpd_epi32(q));
       const int k = 8 * g + 4 * half;
@@ -107,7 +127,7 @@ __attribute__((target("avx2"))) bool conic_crossings_avx2(const int32_t* c, int3
     }
   }
   // Lanes past n repeat the last row, so the last lane of the last group is that row.
-  const __m256i at = _mm256_cmpeq_epi32(p[groups - 1].y0, p[groups - 1].e);
+  const __m256i at = _mm256_cmpeq_epi32(y0[groups - 1], e[groups - 1]);
   return (_mm256_movemask_ps(_mm256_castsi256_ps(at)) >> 7) & 1;
 }
 
@@ -243,7 +263,7 @@ void SampleCounter::Turn(Direction d) {
   run_ = 0;
 }
 
-void SampleCounter::Push(int64_t e, int64_t x) {
+inline void SampleCounter::Push(int64_t e, int64_t x) {
   const int32_t row = int32_t(dir_ == kDown ? -(e >> bits_) : e >> bits_);
   const size_t slot = size_t(row) * 2 + size_t(dir_);
   if (counts_[slot] == kMaxPerRow) return void(failed_ = true);
@@ -515,7 +535,7 @@ bool SampleCounter::Contour(const FT_Outline& o, int first, int last) {
   return !failed_;
 }
 
-void SampleCounter::Fill(int32_t row, int64_t from, int64_t to) {
+inline void SampleCounter::Fill(int32_t row, int64_t from, int64_t to) {
   uint64_t* w = &bitmap_[size_t(row) * words_];
   const size_t a = size_t(from >> 6), b = size_t(to >> 6);
   const uint64_t first = ~uint64_t(0) << (from & 63), last = ~uint64_t(0) >> (63 - (to & 63));
