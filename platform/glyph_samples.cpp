@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint32_t kMaxBox = 512;  // pixels on a side: 4096 samples
 constexpr int kMaxArcs = 32;       // halvings of one curve into pieces running one way
+constexpr int kWalkDepth = 16;     // halvings of such a piece across
 
 // a × b / c, rounded or truncated, as the renderer computes them.
 int64_t mul_div(int64_t a, int64_t b, int64_t c, bool round) {
@@ -387,6 +388,33 @@ void SampleCounter::CurveUp(int degree, const Point* arc, int64_t miny, int64_t 
   if (!Across) joint_ = joint;
 }
 
+// Across, a curve running one way is halved as the renderer halves it until its pieces are
+// passed over, flat (under an eighth of a row a column) or short; only the pieces not
+// passed over are followed column by column.
+template <int Degree>
+void SampleCounter::AcrossWalk(Point* pieces, int64_t miny, int64_t maxy) {
+  Point* arc = pieces;
+  do {
+    const int64_t y1 = arc[Degree].y, y2 = arc[0].y;
+    int64_t lo = arc[0].x, hi = arc[0].x;
+    for (int i = 1; i <= Degree; ++i) lo = std::min(lo, arc[i].x), hi = std::max(hi, arc[i].x);
+    if (Passed(lo, hi, y1, y2)) {
+      arc -= Degree;
+      continue;
+    }
+    if (hi - lo > (y2 - y1) / 8 + 4 && y2 - y1 > 4 * prec_ && arc - pieces < Degree * (kWalkDepth - 2)) {
+      if constexpr (Degree == 2)
+        split_conic(arc);
+      else
+        split_cubic(arc);
+      arc += Degree;
+      continue;
+    }
+    CurveUp<true>(Degree, arc, miny, maxy);
+    arc -= Degree;
+  } while (arc >= pieces);
+}
+
 // A curve (arc[Degree] its start, arc[0] its end, at the bottom of a stack of 2 × kMaxArcs
 // pieces) is halved until each piece runs one way in y (its controls within its ends'
 // heights); each such piece that is not flat is walked up or down.
@@ -408,18 +436,14 @@ void SampleCounter::Curve(Point* arcs) {
       continue;
     }
     if (y1 != y4) {
-      Point piece[Degree + 1];
+      Point piece[Degree * kWalkDepth + 1];
       std::copy(arc, arc + Degree + 1, piece);
-      int64_t lo = piece[0].x, hi = piece[0].x;
-      for (const Point& q : piece) lo = std::min(lo, q.x), hi = std::max(hi, q.x);
       const bool down = y4 < y1;
       if (down)
-        for (Point& q : piece) q.y = -q.y;
+        for (int i = 0; i <= Degree; ++i) piece[i].y = -piece[i].y;
       if constexpr (Across) {
-        if (!Passed(lo, hi, std::min(y1, y4), std::max(y1, y4))) {
-          across_down_ = down;
-          CurveUp<true>(Degree, piece, down ? -max : 0, down ? 0 : max);
-        }
+        across_down_ = down;
+        AcrossWalk<Degree>(piece, down ? -max : 0, down ? 0 : max);
       } else {
         Turn(down ? kDown : kUp);
         CurveUp<false>(Degree, piece, down ? -max : 0, down ? 0 : max);

@@ -42,6 +42,8 @@ class SampleCounter {
   void LineUp(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
   template <int Degree, bool Across>
   void Curve(Point* arcs);
+  template <int Degree>
+  void AcrossWalk(Point* pieces, int64_t miny, int64_t maxy);
   template <bool Across>
   void CurveUp(int degree, const Point* arc, int64_t miny, int64_t maxy);  // arc[degree] its start
   template <bool Across>
@@ -53,11 +55,11 @@ class SampleCounter {
   void Fill(int32_t row, int64_t from, int64_t to);  // samples from..to of a sample row
 
   // Across the columns, a piece with positions lo..hi over columns from..to is passed over
-  // when its positions cannot reach a sample row, or when it climbs more than four rows a
-  // column: such a piece can end a span on a sample row at most once per row, at a point
-  // that the sweep down the rows nearly always sets too.
+  // when its positions cannot reach a sample row, or when it climbs more than half a row a
+  // column: its crossings a column apart differ by more than eight units, so it can end a
+  // span exactly on a row only at single points, about one sample in eight pixels along it.
   bool Passed(int64_t lo, int64_t hi, int64_t from, int64_t to) const {
-    return !ReachesRow(lo, hi) || hi - lo > 4 * (to - from) + 4;
+    return !ReachesRow(lo, hi) || hi - lo > (to - from) / 2 + 4;
   }
   // Whether positions from lo to hi can meet a sample point (or lie on both sides of one).
   bool ReachesRow(int64_t lo, int64_t hi) const { return Floor(hi + 2) >= Ceiling(lo - 2); }
