@@ -241,12 +241,26 @@ bool conic_crossings_plain(const int32_t* c, int32_t first, int32_t pitch, int n
 }
 
 bool conic_crossings(const int32_t* c, int32_t first, int32_t pitch, int n, int32_t step, int32_t* xs, bool vector) {
+  // The halvings that put every row in the same half are made once for all of them.
+  int32_t x0 = c[0], y0 = c[1], x1 = c[2], y1 = c[3], x2 = c[4], y2 = c[5];
+  const int32_t last = first + pitch * (n - 1);
+  while (y2 - y0 >= step) {
+    const int32_t ax = x0 + x1, ay = y0 + y1, bx = x1 + x2, by = y1 + y2;
+    const int32_t mx = (ax + bx) >> 2, my = (ay + by) >> 2;
+    if (first >= my)
+      x0 = mx, y0 = my, x1 = bx >> 1, y1 = by >> 1;
+    else if (last < my)
+      x1 = ax >> 1, y1 = ay >> 1, x2 = mx, y2 = my;
+    else
+      break;
+  }
+  const int32_t piece[6] = {x0, y0, x1, y1, x2, y2};
 #if defined(__x86_64__) || defined(__i386__)
-  if (vector && has_avx2()) return conic_crossings_avx2(c, first, pitch, n, step, xs);
+  if (vector && has_avx2()) return conic_crossings_avx2(piece, first, pitch, n, step, xs);
 #else
   (void)vector;
 #endif
-  return conic_crossings_plain(c, first, pitch, n, step, xs);
+  return conic_crossings_plain(piece, first, pitch, n, step, xs);
 }
 
 }  // namespace glyph_levels

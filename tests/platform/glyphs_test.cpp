@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "platform/cp932.h"
@@ -248,6 +249,87 @@ TEST(Glyphs, BitCountsWithAndWithoutThePopcountInstruction) {
     SCOPED_TRACE(v);
     const uint8_t b = uint8_t(v);
     EXPECT_EQ(glyph_levels::count_bits(&b, 1, true), glyph_levels::count_bits(&b, 1, false));
+  }
+}
+
+// The one-bit renderer's own walk along a rising conic: halved on a stack, the first half
+// on top, a piece halved while it holds the next row and is a step high or more; a piece
+// less high gives the row its chord, truncated toward its start, and a piece ending on the
+// row gives its end. at: the last row was such an end.
+std::vector<int32_t> renderer_walk(const int32_t* c, int32_t first, int32_t pitch, int n, int32_t step, bool& at) {
+  struct P {
+    int64_t x, y;
+  } stack[2 * 40 + 1];
+  P* arc = stack;
+  arc[2] = {c[0], c[1]}, arc[1] = {c[2], c[3]}, arc[0] = {c[4], c[5]};
+  std::vector<int32_t> xs;
+  int64_t e = first;
+  const int64_t last = first + int64_t(pitch) * (n - 1);
+  while (arc >= stack && e <= last) {
+    at = false;
+    const int64_t y1 = arc[2].y, y2 = arc[0].y;
+    if (y2 > e && y2 - y1 >= step) {
+      arc[4] = arc[2];
+      for (int64_t P::*v : {&P::x, &P::y}) {
+        const int64_t end_side = arc[0].*v + arc[1].*v, start_side = arc[1].*v + arc[4].*v;
+        arc[1].*v = end_side >> 1, arc[3].*v = start_side >> 1, arc[2].*v = (end_side + start_side) >> 2;
+      }
+      arc += 2;
+    } else if (y2 > e) {
+      xs.push_back(int32_t(arc[2].x + (arc[0].x - arc[2].x) * (e - y1) / (y2 - y1)));
+      e += pitch, arc -= 2;
+    } else {
+      if (y2 == e) xs.push_back(int32_t(arc[0].x)), at = true, e += pitch;
+      arc -= 2;
+    }
+  }
+  return xs;
+}
+
+// Each row's crossing worked out on its own, with and without the vector form, is the
+// walk's, for random rising conics at both precisions (rows 64 units apart with steps of 32,
+// 4096 apart with steps of 256), above and below 0 (a falling piece comes with its heights
+// negated), and for every run of 1 to 16 rows.
+TEST(Glyphs, ConicCrossingsAreTheRenderersWithAndWithoutVectors) {
+  struct Case {
+    int32_t pitch, step, max_rows;
+  } cases[] = {{64, 32, 40}, {4096, 256, 12}};
+  std::mt19937 rng(33);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.pitch);
+    int on_halving_points = 0;
+    for (int t = 0; t < 4000; ++t) {
+      std::uniform_int_distribution<int32_t> pos(-200 * k.pitch, 200 * k.pitch);
+      std::uniform_int_distribution<int32_t> height(1, k.max_rows * k.pitch);
+      const int32_t y0 = pos(rng), y2 = y0 + height(rng);
+      const int32_t y1 = std::uniform_int_distribution<int32_t>(y0, y2)(rng);
+      const int32_t c[6] = {pos(rng), y0, pos(rng), t % 5 == 0 ? y0 : y1, pos(rng), y2};
+      // The rows strictly between the ends.
+      int32_t row = (y0 / k.pitch - 1) * k.pitch;
+      while (row <= y0) row += k.pitch;
+      const int rows = row < y2 ? (y2 - 1 - row) / k.pitch + 1 : 0;
+      if (rows == 0) continue;
+      const int skip = std::uniform_int_distribution<int>(0, rows - 1)(rng);
+      const int n = std::min(rows - skip, std::uniform_int_distribution<int>(1, 16)(rng));
+      const int32_t first = row + skip * k.pitch;
+      SCOPED_TRACE(::testing::Message() << "conic " << c[0] << "," << c[1] << " " << c[2] << "," << c[3] << " "
+                                        << c[4] << "," << c[5] << " rows " << first << " +" << n);
+      bool walk_at = false;
+      const std::vector<int32_t> walk = renderer_walk(c, first, k.pitch, n, k.step, walk_at);
+      ASSERT_EQ(walk.size(), size_t(n));
+      on_halving_points += walk_at;
+      for (int form = 0; form < 3; ++form) {
+        SCOPED_TRACE(form);
+        std::vector<int32_t> xs(size_t(n) + 1, 0x5A5A5A5A);
+        const bool at = form == 0   ? glyph_levels::conic_crossings_plain(c, first, k.pitch, n, k.step, xs.data())
+                        : form == 1 ? glyph_levels::conic_crossings(c, first, k.pitch, n, k.step, xs.data(), false)
+                                    : glyph_levels::conic_crossings(c, first, k.pitch, n, k.step, xs.data(), true);
+        EXPECT_EQ(std::vector<int32_t>(xs.begin(), xs.begin() + n), walk);
+        EXPECT_EQ(xs[size_t(n)], 0x5A5A5A5A);  // nothing past the n rows
+        EXPECT_EQ(at, walk_at);
+      }
+    }
+    EXPECT_GT(on_halving_points, 0);  // the rule for a row on a halving point was tried
   }
 }
 
