@@ -182,6 +182,14 @@ void split_cubic(P* base) {
   }
 }
 
+template <int Degree, typename P>
+void split(P* base) {
+  if constexpr (Degree == 2)
+    split_conic(base);
+  else
+    split_cubic(base);
+}
+
 // A line going up from (x1, y1) to (x2, y2), clipped to miny..maxy: the renderer's crossing
 // on every row from its start, when that lies on one, or the first above, up to its end; the
 // first position rounded and the rest stepped exactly.
@@ -417,10 +425,7 @@ void SampleCounter::AcrossWalk(Point* pieces, int64_t miny, int64_t maxy) {
       continue;
     }
     if (hi - lo > (y2 - y1) / 8 + 4 && y2 - y1 > 4 * prec_ && arc - pieces < Degree * (kWalkDepth - 2)) {
-      if constexpr (Degree == 2)
-        split_conic(arc);
-      else
-        split_cubic(arc);
+      split<Degree>(arc);
       arc += Degree;
       continue;
     }
@@ -442,10 +447,7 @@ void SampleCounter::Curve(Point* arcs) {
     if constexpr (Degree == 3) cmin = std::min(cmin, arc[2].y), cmax = std::max(cmax, arc[2].y);
     if (cmin < std::min(y1, y4) || cmax > std::max(y1, y4)) {
       if (arc - arcs >= Degree * (kMaxArcs - 2)) return void(failed_ = true);
-      if constexpr (Degree == 2)
-        split_conic(arc);
-      else
-        split_cubic(arc);
+      split<Degree>(arc);
       arc += Degree;
       continue;
     }
