@@ -6,6 +6,39 @@
 
 #include "engine/presentation/image/dib_unit.h"
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// One row of the ring: an empty pixel beside ink (a level above 1) left, right, above or
+// below becomes 1. padded is the row itself with a blank pixel at either end; row, up and
+// down are other rows of the cell. Sixteen pixels a step where the processor has SSE2 (every
+// x86-64 one does).
+void ring_row(uint8_t* __restrict row, const uint8_t* __restrict padded, const uint8_t* __restrict up,
+              const uint8_t* __restrict down, uint32_t n) {
+  uint32_t x = 0;
+#if defined(__x86_64__)
+  const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+  for (; x + 16 <= n; x += 16) {
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i cur = load(padded + x + 1);
+    const __m128i most = _mm_max_epu8(_mm_max_epu8(load(padded + x), load(padded + x + 2)),
+                                      _mm_max_epu8(load(up + x), load(down + x)));
+    const __m128i no_ink = _mm_cmpeq_epi8(_mm_subs_epu8(most, one), zero);
+    const __m128i ring = _mm_andnot_si128(no_ink, _mm_cmpeq_epi8(cur, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_or_si128(cur, _mm_and_si128(ring, one)));
+  }
+#endif
+  for (; x < n; ++x) {
+    const bool ink = (padded[x] > 1) | (padded[x + 2] > 1) | (up[x] > 1) | (down[x] > 1);
+    row[x] = uint8_t(padded[x + 1] | (padded[x + 1] == 0 && ink));
+  }
+}
+
+}  // namespace
+
 TFontCash::TFontCash(platform::Surface* dc) : DC(dc), Font(std::make_unique<TFont>()) {
   Transform = MAT2{ToFixed16(1.0), ToFixed16(0.0), ToFixed16(0.0), ToFixed16(1.0)};
   Index = std::make_unique<tagGLYPHSLOT*[]>(kIndexSize);
@@ -151,10 +184,7 @@ void TFontCash::RenderGlyph(uint32_t code, platform::Surface* dc, GLYPHMETRICS* 
     uint8_t* padded = ring_row_.data();
     std::memcpy(padded + 1, row, cw);
     padded[cw + 1] = 0;
-    for (uint32_t x = 0; x < cw; ++x) {
-      const bool ink = (padded[x] > 1) | (padded[x + 2] > 1) | (up[x] > 1) | (down[x] > 1);
-      row[x] = uint8_t(padded[x + 1] | (padded[x + 1] == 0 && ink));
-    }
+    ring_row(row, padded, up, down, cw);
   }
   gm.gmBlackBoxX = cw;
   gm.gmBlackBoxY = ch;

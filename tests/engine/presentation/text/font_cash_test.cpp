@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 using platform::FakeGlyphService;
@@ -81,6 +82,35 @@ TEST(FontCash, OneInkPixelGetsItsRing) {
   const uint8_t expect[3][4] = {{0, 1, 0, 0}, {1, 63, 1, 0}, {0, 1, 0, 0}};
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(cell[y * 4 + x], expect[y][x]) << x << "," << y;
+}
+
+// Glyphs wide enough for the ring's vector steps and their tails: every empty pixel beside
+// ink (any level, left, right, above or below) is 1, every other pixel its gamma level.
+TEST(FontCash, RingOfRandomGlyphsAtEveryWidth) {
+  CacheFixture f(4, 9, 40);
+  std::mt19937 rng(7);
+  for (int w = 1; w <= 40; ++w) {
+    SCOPED_TRACE(w);
+    const int h = 1 + w % 7;
+    std::vector<uint8_t> levels(size_t(w) * h);
+    for (uint8_t& v : levels) v = rng() % 3 ? 0 : uint8_t(1 + rng() % 64);  // mostly empty
+    f.Glyph('R', w, h, levels);
+    f.cache->ClearIndex();
+    GLYPHMETRICS gm{};
+    const uint8_t* cell = f.Get('R', &gm);
+    ASSERT_EQ(gm.gmBlackBoxX, uint32_t(w + 2));
+    ASSERT_EQ(gm.gmBlackBoxY, uint32_t(h + 2));
+    auto level = [&](int x, int y) {  // in cell coordinates, 0 off the box
+      return x >= 1 && y >= 1 && x <= w && y <= h ? levels[size_t(y - 1) * w + (x - 1)] : 0;
+    };
+    const size_t stride = size_t((w + 2 + 3) & ~3);
+    for (int y = 0; y < h + 2; ++y)
+      for (int x = 0; x < w + 2; ++x) {
+        const bool beside = level(x - 1, y) || level(x + 1, y) || level(x, y - 1) || level(x, y + 1);
+        const uint8_t expect = level(x, y) ? f.cache->Gamma[level(x, y)] : uint8_t(beside ? 1 : 0);
+        ASSERT_EQ(cell[size_t(y) * stride + x], expect) << x << "," << y;
+      }
+  }
 }
 
 TEST(FontCash, LeastRecentlyUsedSlotIsTaken) {
