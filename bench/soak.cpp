@@ -21,10 +21,11 @@ constexpr long long kGrowthKb = 5 * 1024;
 double mb(long long kb) { return double(kb) / 1024.0; }
 
 int fail(window_test::SampleWindow& s, int loop, const std::string& what) {
-  std::string err = s.Error();
-  // The end of the program's stderr is what tells.
-  if (err.size() > 4000) err = "..." + err.substr(err.size() - 4000);
   std::printf("soak: FAILED in loop %d: %s\n", loop, what.c_str());
+  std::fflush(stdout);
+  // The end of the game's stderr is what tells.
+  std::string err = s.Error();
+  if (err.size() > 4000) err = "..." + err.substr(err.size() - 4000);
   std::fprintf(stderr, "soak: %s\n", err.c_str());
   return 1;
 }

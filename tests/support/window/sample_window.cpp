@@ -18,7 +18,12 @@ SampleWindow::SampleWindow(const std::map<std::string, std::string>& env) {
 }
 
 std::string SampleWindow::Error() {
-  return failed_ + (failed_.empty() ? "" : "; ") + run_.Server().Error() + " stderr: " + run_.Game().Stderr();
+  std::string e = failed_;
+  // Before the game was started (no X server, no copy of the sample) there is no stderr.
+  const std::string err = run_.Started() ? "the game's stderr: " + run_.Game().Stderr() : "the game did not start";
+  for (const std::string& part : {run_.Server().Error(), err})
+    if (!part.empty()) e += (e.empty() ? "" : "; ") + part;
+  return e;
 }
 
 std::vector<uint32_t> SampleWindow::Pixels(const Screenshot& s, const demo::Box& b) const {

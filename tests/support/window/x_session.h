@@ -119,6 +119,7 @@ class GameRun {
   XServer& Server() { return server_; }
   Process& Start(const std::vector<std::string>& args = {});
   Process& Game() { return *game_; }
+  bool Started() const { return game_ != nullptr; }
   // The game's main window, once it is mapped.
   XWindowId MainWindow(int ms = kWaitMs);
 
