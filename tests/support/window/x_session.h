@@ -141,24 +141,25 @@ bool ReplaceStartFile(const std::string& data_dir, const std::string& records);
 // A settings file of a first start with the full-screen setting on.
 bool WriteFullScreenSettings(const std::string& data_dir);
 
+// Reads every step ms until pass holds on what it read or ms passed; the last reading.
+template <class Read, class F>
+auto Poll(Read read, F pass, int ms, int step) {
+  auto value = read();
+  for (int waited = 0; !pass(value) && waited < ms; waited += step) {
+    SleepMs(step);
+    value = read();
+  }
+  return value;
+}
+
 template <class F>
 Geometry WaitGeometry(Display* x, XWindowId w, F pass, int ms) {
-  Geometry g;
-  for (int waited = 0;; waited += 50) {
-    g = WindowGeometry(x, w);
-    if (pass(g) || waited >= ms) return g;
-    SleepMs(50);
-  }
+  return Poll([&] { return WindowGeometry(x, w); }, pass, ms, 50);
 }
 
 template <class F>
 Screenshot WaitCapture(Display* x, XWindowId w, F pass, int ms) {
-  Screenshot s;
-  for (int waited = 0;; waited += 100) {
-    s = Capture(x, w);
-    if (pass(s) || waited >= ms) return s;
-    SleepMs(100);
-  }
+  return Poll([&] { return Capture(x, w); }, pass, ms, 100);
 }
 
 }  // namespace window_test
