@@ -575,8 +575,10 @@ bool SampleCounter::Contour(const FT_Outline& o, int first, int last) {
   return !failed_;
 }
 
-inline void SampleCounter::Fill(int32_t row, int64_t from, int64_t to) {
-  uint64_t* w = &bitmap_[size_t(row) * words_];
+namespace {
+
+// Samples from..to of a sample row.
+inline void fill(uint64_t* w, int64_t from, int64_t to) {
   const size_t a = size_t(from >> 6), b = size_t(to >> 6);
   const uint64_t first = ~uint64_t(0) << (from & 63), last = ~uint64_t(0) >> (63 - (to & 63));
   if (a == b) {
@@ -588,33 +590,42 @@ inline void SampleCounter::Fill(int32_t row, int64_t from, int64_t to) {
   w[b] |= last;
 }
 
+// A row's crossings of one way, in order of position: few, so sorted in place.
+inline void sort_crossings(int32_t* x, int n) {
+  for (int i = 1; i < n; ++i) {
+    const int32_t v = x[i];
+    int j = i;
+    while (j > 0 && x[j - 1] > v) x[j] = x[j - 1], --j;
+    x[j] = v;
+  }
+}
+
+}  // namespace
+
 // Every sample row: its upward crossings paired in order of position with its downward
-// ones, each pair filling the samples between (closed at both ends).
+// ones, each pair filling the samples between (closed at both ends). The counter's fields
+// are read into locals once: the bitmap's stores could otherwise be taken to change them.
 void SampleCounter::Spans() {
-  const int64_t width = cols_;
-  for (int32_t row = 0; row < rows_; ++row) {
-    const uint8_t* n = &counts_[size_t(row) * 2];
-    const int pairs = std::min(n[0], n[1]);
+  const int64_t width = cols_, prec = prec_, jitter = jitter_rule_ ? jitter_ : -prec - 1;
+  const int bits = bits_;
+  const uint16_t* counts = counts_.data();
+  int32_t* xs = xs_.data();
+  uint64_t* bitmap = bitmap_.data();
+  const size_t words = words_;
+  for (int32_t row = 0; row < rows_; ++row, counts += 2, xs += 2 * kMaxPerRow, bitmap += words) {
+    const int pairs = std::min(counts[0], counts[1]);
     if (pairs == 0) continue;
-    int32_t* lists[2] = {&xs_[size_t(row) * 2 * kMaxPerRow], &xs_[(size_t(row) * 2 + 1) * kMaxPerRow]};
-    for (int d = 0; d < 2; ++d) {
-      int32_t* x = lists[d];
-      for (int i = 1; i < n[d]; ++i) {
-        const int32_t v = x[i];
-        int j = i;
-        while (j > 0 && x[j - 1] > v) x[j] = x[j - 1], --j;
-        x[j] = v;
-      }
-    }
+    int32_t* up = xs;
+    int32_t* down = xs + kMaxPerRow;
+    sort_crossings(up, counts[0]);
+    sort_crossings(down, counts[1]);
     for (int i = 0; i < pairs; ++i) {
-      const int64_t x1 = std::min(lists[0][i], lists[1][i]), x2 = std::max(lists[0][i], lists[1][i]);
-      int64_t e1 = Ceiling(x1), e2 = Floor(x2);
+      const int64_t x1 = std::min(up[i], down[i]), x2 = std::max(up[i], down[i]);
+      int64_t e1 = (x1 + prec - 1) & -prec, e2 = x2 & -prec;
       // Two crossings a hair more than a sample apart set one sample, not two.
-      if (jitter_rule_ && x2 - x1 - prec_ <= jitter_ && e1 != x1 && e2 != x2) e2 = e1;
-      e1 = Trunc(e1), e2 = Trunc(e2);
-      if (e2 < 0 || e1 >= width) continue;
-      e1 = std::max<int64_t>(e1, 0), e2 = std::min<int64_t>(e2, width - 1);
-      if (e1 <= e2) Fill(row, e1, e2);
+      if (x2 - x1 - prec <= jitter && e1 != x1 && e2 != x2) e2 = e1;
+      e1 = std::max<int64_t>(e1 >> bits, 0), e2 = std::min<int64_t>(e2 >> bits, width - 1);
+      if (e1 <= e2) fill(bitmap, e1, e2);
     }
   }
 }
@@ -648,12 +659,14 @@ bool SampleCounter::Count(const FT_Outline& o, uint32_t w, uint32_t h, uint8_t* 
   Spans();
   // Eight sample rows make a pixel row, and a pixel's samples are one byte of each: the
   // bytes' bits are counted eight pixels at a time.
+  const uint64_t* bitmap = bitmap_.data();
+  const size_t words = words_, rows = size_t(rows_);
   for (uint32_t y = 0; y < h; ++y) {
     uint8_t* line = levels + size_t(y) * w;
-    for (size_t k = 0; k < words_; ++k) {
+    for (size_t k = 0; k < words; ++k) {
       uint64_t sum = 0;
-      for (int32_t r = 0; r < 8; ++r) {
-        uint64_t v = bitmap_[size_t(rows_ - 1 - (int32_t(y) * 8 + r)) * words_ + k];
+      for (size_t r = 0; r < 8; ++r) {
+        uint64_t v = bitmap[(rows - 1 - (size_t(y) * 8 + r)) * words + k];
         v -= (v >> 1) & 0x5555555555555555u;
         v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
         sum += (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;

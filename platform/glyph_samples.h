@@ -52,7 +52,6 @@ class SampleCounter {
   void Push(int64_t e, int64_t x);
   void Pop();
   void Spans();
-  void Fill(int32_t row, int64_t from, int64_t to);  // samples from..to of a sample row
 
   // Across the columns, a piece with positions lo..hi over columns from..to is passed over
   // when its positions cannot reach a sample row, or when it climbs more than half a row a
@@ -82,7 +81,7 @@ class SampleCounter {
   int32_t last_row_ = 0;  // of the last crossing pushed
   // Each sample row's crossings, upward and downward: kMaxPerRow places a row and way.
   std::vector<int32_t> xs_;
-  std::vector<uint8_t> counts_;  // rows_ × 2
+  std::vector<uint16_t> counts_;  // rows_ × 2
   std::vector<uint64_t> bitmap_;  // sample rows from the bottom, words_ 64-bit words each
   size_t words_ = 0;
 };
