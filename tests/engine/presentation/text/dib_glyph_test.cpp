@@ -57,6 +57,32 @@ TEST(GlyphDrawing, CachedCellsBlendAtFourTimesTheirLevel) {
   }
 }
 
+// Every level of a cached cell, each colour channel on its own, over a coloured ground: ink
+// at alpha 4 × level plus the ground at 255 minus that, both through the blend table.
+TEST(GlyphDrawing, EveryLevelBlendsEachChannelOverTheGround) {
+  TextFixture f;
+  tagTXTLAYOUT* l = f.Layout();
+  f.box->GlyphShadow = false;
+  f.box->ColorTable[15] = RGBQUAD{40, 160, 250, 0};  // blue, green, red
+  const uint8_t ground[3] = {30, 90, 200};
+  for (int y = 0; y < f.box->Screen->Height; ++y)
+    for (int x = 0; x < f.box->Screen->Width; ++x) std::memcpy(TDIBBox::PixelAddress(f.box->Screen, x, y), ground, 3);
+  std::vector<uint8_t> coverage(64);
+  for (int i = 0; i < 64; ++i) coverage[size_t(i)] = uint8_t(i + 1);  // 1..64, 8 a row
+  f.Glyph(kA, 8, 8, 1, 7, 9, coverage);
+  draw_one(f, l, kA);
+  const TFontCash gamma(nullptr);
+  const uint8_t ink[3] = {40, 160, 250};
+  for (int i = 0; i < 64; ++i) {
+    SCOPED_TRACE(i + 1);
+    const int a = gamma.Gamma[i + 1] * 4;
+    const uint8_t* p = Pixel(f.box->Screen, 6 + i % 8, 6 + i / 8);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(p[k], uint8_t(f.box->BlendTable[a][ink[k]] + f.box->BlendTable[255 - a][ground[k]])) << k;
+  }
+  EXPECT_EQ(std::memcmp(Pixel(f.box->Screen, 5, 6), ground, 3), 0);  // the ring keeps the ground
+}
+
 TEST(GlyphDrawing, TheShadowGoesFirstOnePixelDownAndRight) {
   TextFixture f;
   tagTXTLAYOUT* l = f.Layout();
