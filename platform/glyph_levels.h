@@ -29,9 +29,11 @@ bool hardware_popcount();
 // on, pitch apart, each strictly between the start's and the end's heights: the renderer
 // halves the conic, truncating each new point, until the piece holding a row is less than
 // step high and takes that piece's chord at the row, truncated toward its start, or the
-// halving point that lies on the row. True when the last row met a halving point. vector
-// takes the processor's vector form where it has one; the plain form goes row by row.
-bool conic_crossings(const int32_t* c, int32_t first, int32_t pitch, int n, int32_t step, int32_t* xs, bool vector);
+// halving point that lies on the row. True when the last row met a halving point. level
+// names the vector form to take, 0 none, 1 AVX2, 2 AVX-512, as far as the processor has it
+// (conic_vector_level); the plain form goes row by row.
+bool conic_crossings(const int32_t* c, int32_t first, int32_t pitch, int n, int32_t step, int32_t* xs, int level);
 bool conic_crossings_plain(const int32_t* c, int32_t first, int32_t pitch, int n, int32_t step, int32_t* xs);
+int conic_vector_level();
 
 }  // namespace platform::glyph_levels

@@ -6,7 +6,13 @@
 #include "platform/glyph_levels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+// GCC 12's AVX-512 headers start some results from a deliberately undefined register, which
+// its uninitialised-use warnings take for a fault once the intrinsics are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 namespace platform {
@@ -132,12 +138,51 @@ __attribute__((target("avx2"))) bool conic_crossings_avx2(const int32_t* c, int3
   return (_mm256_movemask_ps(_mm256_castsi256_ps(at)) >> 7) & 1;
 }
 
-bool has_avx2() {
-  static const bool has = [] {
+// Sixteen rows a register: with 32 registers and mask registers, the heights and positions
+// go down together and a row that is done is simply left out of the moves.
+__attribute__((target("avx512f"))) bool conic_crossings_avx512(const int32_t* c, int32_t first, int32_t pitch, int n,
+                                                              int32_t step, int32_t* xs) {
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i i = _mm512_min_epi32(lane, _mm512_set1_epi32(n - 1));
+  const __m512i e = _mm512_add_epi32(_mm512_set1_epi32(first), _mm512_mullo_epi32(i, _mm512_set1_epi32(pitch)));
+  const __m512i steps = _mm512_set1_epi32(step);
+  __m512i x0 = _mm512_set1_epi32(c[0]), y0 = _mm512_set1_epi32(c[1]), x1 = _mm512_set1_epi32(c[2]);
+  __m512i y1 = _mm512_set1_epi32(c[3]), x2 = _mm512_set1_epi32(c[4]), y2 = _mm512_set1_epi32(c[5]);
+  __mmask16 live = _mm512_cmpge_epi32_mask(_mm512_sub_epi32(y2, y0), steps);
+  while (live) {
+    const __m512i ax = _mm512_add_epi32(x0, x1), ay = _mm512_add_epi32(y0, y1);
+    const __m512i bx = _mm512_add_epi32(x1, x2), by = _mm512_add_epi32(y1, y2);
+    const __m512i mx = _mm512_srai_epi32(_mm512_add_epi32(ax, bx), 2), my = _mm512_srai_epi32(_mm512_add_epi32(ay, by), 2);
+    const __mmask16 second = _mm512_mask_cmpge_epi32_mask(live, e, my), first_half = live & ~second;
+    x0 = _mm512_mask_mov_epi32(x0, second, mx), y0 = _mm512_mask_mov_epi32(y0, second, my);
+    x1 = _mm512_mask_mov_epi32(x1, second, _mm512_srai_epi32(bx, 1));
+    y1 = _mm512_mask_mov_epi32(y1, second, _mm512_srai_epi32(by, 1));
+    x1 = _mm512_mask_mov_epi32(x1, first_half, _mm512_srai_epi32(ax, 1));
+    y1 = _mm512_mask_mov_epi32(y1, first_half, _mm512_srai_epi32(ay, 1));
+    x2 = _mm512_mask_mov_epi32(x2, first_half, mx), y2 = _mm512_mask_mov_epi32(y2, first_half, my);
+    live = _mm512_mask_cmpge_epi32_mask(live, _mm512_sub_epi32(y2, y0), steps);
+  }
+  const __m512i dx = _mm512_sub_epi32(x2, x0), de = _mm512_sub_epi32(e, y0), h = _mm512_sub_epi32(y2, y0);
+  // The chords eight rows at a time, in doubles (exact: see conic_crossing).
+  const __m512d lo = _mm512_div_pd(_mm512_mul_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(dx)),
+                                                 _mm512_cvtepi32_pd(_mm512_castsi512_si256(de))),
+                                   _mm512_cvtepi32_pd(_mm512_castsi512_si256(h)));
+  const __m512d hi = _mm512_div_pd(_mm512_mul_pd(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(dx, 1)),
+                                                 _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(de, 1))),
+                                   _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(h, 1)));
+  const __m512i q = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(lo)), _mm512_cvttpd_epi32(hi), 1);
+  _mm512_mask_storeu_epi32(xs, __mmask16((1u << n) - 1), _mm512_add_epi32(x0, q));
+  return (_mm512_cmpeq_epi32_mask(y0, e) >> (n - 1)) & 1;
+}
+
+// The vector forms this processor has: 0 none, 1 AVX2, 2 AVX-512.
+int conic_level() {
+  static const int level = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    if (__builtin_cpu_supports("avx512f")) return 2;
+    return __builtin_cpu_supports("avx2") ? 1 : 0;
   }();
-  return has;
+  return level;
 }
 #endif
 
@@ -248,7 +293,15 @@ bool conic_crossings_plain(const int32_t* c, int32_t first, int32_t pitch, int n
   return at;
 }
 
-bool conic_crossings(const int32_t* c, int32_t first, int32_t pitch, int n, int32_t step, int32_t* xs, bool vector) {
+int conic_vector_level() {
+#if defined(__x86_64__) || defined(__i386__)
+  return conic_level();
+#else
+  return 0;
+#endif
+}
+
+bool conic_crossings(const int32_t* c, int32_t first, int32_t pitch, int n, int32_t step, int32_t* xs, int level) {
   // The halvings that put every row in the same half are made once for all of them.
   int32_t x0 = c[0], y0 = c[1], x1 = c[2], y1 = c[3], x2 = c[4], y2 = c[5];
   const int32_t last = first + pitch * (n - 1);
@@ -264,9 +317,11 @@ bool conic_crossings(const int32_t* c, int32_t first, int32_t pitch, int n, int3
   }
   const int32_t piece[6] = {x0, y0, x1, y1, x2, y2};
 #if defined(__x86_64__) || defined(__i386__)
-  if (vector && has_avx2()) return conic_crossings_avx2(piece, first, pitch, n, step, xs);
+  level = std::min(level, conic_level());
+  if (level == 2) return conic_crossings_avx512(piece, first, pitch, n, step, xs);
+  if (level == 1) return conic_crossings_avx2(piece, first, pitch, n, step, xs);
 #else
-  (void)vector;
+  (void)level;
 #endif
   return conic_crossings_plain(piece, first, pitch, n, step, xs);
 }
@@ -395,7 +450,7 @@ void SampleCounter::CurveUp(int degree, const Point* arc, int64_t miny, int64_t 
       int32_t xs[16];
       while (e <= inner_last) {
         const int n = int(std::min<int64_t>(16, (inner_last - e) / prec_ + 1));
-        joint = glyph_levels::conic_crossings(c, int32_t(e), int32_t(prec_), n, int32_t(step_), xs, true);
+        joint = glyph_levels::conic_crossings(c, int32_t(e), int32_t(prec_), n, int32_t(step_), xs, 2);
         for (int i = 0; i < n; ++i, e += prec_) Emit<Across>(e, xs[i]);
       }
     } else {

@@ -286,7 +286,7 @@ std::vector<int32_t> renderer_walk(const int32_t* c, int32_t first, int32_t pitc
   return xs;
 }
 
-// Each row's crossing worked out on its own, with and without the vector form, is the
+// Each row's crossing worked out on its own, with and without each vector form, is the
 // walk's, for random rising conics at both precisions (rows 64 units apart with steps of 32,
 // 4096 apart with steps of 256), above and below 0 (a falling piece comes with its heights
 // negated), and for every run of 1 to 16 rows.
@@ -318,12 +318,12 @@ TEST(Glyphs, ConicCrossingsAreTheRenderersWithAndWithoutVectors) {
       const std::vector<int32_t> walk = renderer_walk(c, first, k.pitch, n, k.step, walk_at);
       ASSERT_EQ(walk.size(), size_t(n));
       on_halving_points += walk_at;
-      for (int form = 0; form < 3; ++form) {
+      // The plain form, then the common halvings with each vector level the processor has.
+      for (int form = -1; form <= glyph_levels::conic_vector_level(); ++form) {
         SCOPED_TRACE(form);
         std::vector<int32_t> xs(size_t(n) + 1, 0x5A5A5A5A);
-        const bool at = form == 0   ? glyph_levels::conic_crossings_plain(c, first, k.pitch, n, k.step, xs.data())
-                        : form == 1 ? glyph_levels::conic_crossings(c, first, k.pitch, n, k.step, xs.data(), false)
-                                    : glyph_levels::conic_crossings(c, first, k.pitch, n, k.step, xs.data(), true);
+        const bool at = form < 0 ? glyph_levels::conic_crossings_plain(c, first, k.pitch, n, k.step, xs.data())
+                                 : glyph_levels::conic_crossings(c, first, k.pitch, n, k.step, xs.data(), form);
         EXPECT_EQ(std::vector<int32_t>(xs.begin(), xs.begin() + n), walk);
         EXPECT_EQ(xs[size_t(n)], 0x5A5A5A5A);  // nothing past the n rows
         EXPECT_EQ(at, walk_at);
