@@ -25,7 +25,7 @@ uint32_t count_bits(const uint8_t* bytes, size_t n, bool hardware);
 bool hardware_popcount();
 
 // The one-bit renderer's crossings of a conic (c: start, control, end, x and y each, in its
-// working coordinates) that rises from its start to its end, on n rows (1..16) from first
+// working coordinates) that rises from its start to its end, on n rows (1..32) from first
 // on, pitch apart, each strictly between the start's and the end's heights: the renderer
 // halves the conic, truncating each new point, until the piece holding a row is less than
 // step high and takes that piece's chord at the row, truncated toward its start, or the

@@ -138,41 +138,60 @@ __attribute__((target("avx2"))) bool conic_crossings_avx2(const int32_t* c, int3
   return (_mm256_movemask_ps(_mm256_castsi256_ps(at)) >> 7) & 1;
 }
 
-// Sixteen rows a register: with 32 registers and mask registers, the heights and positions
+// Sixteen rows a register, Groups registers at a time (a row's halvings depend on each
+// other, the rows' do not): with 32 registers and mask registers, the heights and positions
 // go down together and a row that is done is simply left out of the moves.
+template <int Groups>
 __attribute__((target("avx512f"))) bool conic_crossings_avx512(const int32_t* c, int32_t first, int32_t pitch, int n,
                                                               int32_t step, int32_t* xs) {
   const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m512i i = _mm512_min_epi32(lane, _mm512_set1_epi32(n - 1));
-  const __m512i e = _mm512_add_epi32(_mm512_set1_epi32(first), _mm512_mullo_epi32(i, _mm512_set1_epi32(pitch)));
   const __m512i steps = _mm512_set1_epi32(step);
-  __m512i x0 = _mm512_set1_epi32(c[0]), y0 = _mm512_set1_epi32(c[1]), x1 = _mm512_set1_epi32(c[2]);
-  __m512i y1 = _mm512_set1_epi32(c[3]), x2 = _mm512_set1_epi32(c[4]), y2 = _mm512_set1_epi32(c[5]);
-  __mmask16 live = _mm512_cmpge_epi32_mask(_mm512_sub_epi32(y2, y0), steps);
-  while (live) {
-    const __m512i ax = _mm512_add_epi32(x0, x1), ay = _mm512_add_epi32(y0, y1);
-    const __m512i bx = _mm512_add_epi32(x1, x2), by = _mm512_add_epi32(y1, y2);
-    const __m512i mx = _mm512_srai_epi32(_mm512_add_epi32(ax, bx), 2), my = _mm512_srai_epi32(_mm512_add_epi32(ay, by), 2);
-    const __mmask16 second = _mm512_mask_cmpge_epi32_mask(live, e, my), first_half = live & ~second;
-    x0 = _mm512_mask_mov_epi32(x0, second, mx), y0 = _mm512_mask_mov_epi32(y0, second, my);
-    x1 = _mm512_mask_mov_epi32(x1, second, _mm512_srai_epi32(bx, 1));
-    y1 = _mm512_mask_mov_epi32(y1, second, _mm512_srai_epi32(by, 1));
-    x1 = _mm512_mask_mov_epi32(x1, first_half, _mm512_srai_epi32(ax, 1));
-    y1 = _mm512_mask_mov_epi32(y1, first_half, _mm512_srai_epi32(ay, 1));
-    x2 = _mm512_mask_mov_epi32(x2, first_half, mx), y2 = _mm512_mask_mov_epi32(y2, first_half, my);
-    live = _mm512_mask_cmpge_epi32_mask(live, _mm512_sub_epi32(y2, y0), steps);
+  __m512i e[Groups], x0[Groups], y0[Groups], x1[Groups], y1[Groups], x2[Groups], y2[Groups];
+  __mmask16 live[Groups];
+  for (int g = 0; g < Groups; ++g) {
+    const __m512i i = _mm512_min_epi32(_mm512_add_epi32(lane, _mm512_set1_epi32(16 * g)), _mm512_set1_epi32(n - 1));
+    e[g] = _mm512_add_epi32(_mm512_set1_epi32(first), _mm512_mullo_epi32(i, _mm512_set1_epi32(pitch)));
+    x0[g] = _mm512_set1_epi32(c[0]), y0[g] = _mm512_set1_epi32(c[1]), x1[g] = _mm512_set1_epi32(c[2]);
+    y1[g] = _mm512_set1_epi32(c[3]), x2[g] = _mm512_set1_epi32(c[4]), y2[g] = _mm512_set1_epi32(c[5]);
+    live[g] = _mm512_cmpge_epi32_mask(_mm512_sub_epi32(y2[g], y0[g]), steps);
   }
-  const __m512i dx = _mm512_sub_epi32(x2, x0), de = _mm512_sub_epi32(e, y0), h = _mm512_sub_epi32(y2, y0);
-  // The chords eight rows at a time, in doubles (exact: see conic_crossing).
-  const __m512d lo = _mm512_div_pd(_mm512_mul_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(dx)),
-                                                 _mm512_cvtepi32_pd(_mm512_castsi512_si256(de))),
-                                   _mm512_cvtepi32_pd(_mm512_castsi512_si256(h)));
-  const __m512d hi = _mm512_div_pd(_mm512_mul_pd(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(dx, 1)),
-                                                 _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(de, 1))),
-                                   _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(h, 1)));
-  const __m512i q = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(lo)), _mm512_cvttpd_epi32(hi), 1);
-  _mm512_mask_storeu_epi32(xs, __mmask16((1u << n) - 1), _mm512_add_epi32(x0, q));
-  return (_mm512_cmpeq_epi32_mask(y0, e) >> (n - 1)) & 1;
+  for (;;) {
+    __mmask16 any = 0;
+    for (int g = 0; g < Groups; ++g) any |= live[g];
+    if (!any) break;
+    for (int g = 0; g < Groups; ++g) {
+      const __m512i ax = _mm512_add_epi32(x0[g], x1[g]), ay = _mm512_add_epi32(y0[g], y1[g]);
+      const __m512i bx = _mm512_add_epi32(x1[g], x2[g]), by = _mm512_add_epi32(y1[g], y2[g]);
+      const __m512i mx = _mm512_srai_epi32(_mm512_add_epi32(ax, bx), 2);
+      const __m512i my = _mm512_srai_epi32(_mm512_add_epi32(ay, by), 2);
+      const __mmask16 second = _mm512_mask_cmpge_epi32_mask(live[g], e[g], my), first_half = live[g] & ~second;
+      x0[g] = _mm512_mask_mov_epi32(x0[g], second, mx), y0[g] = _mm512_mask_mov_epi32(y0[g], second, my);
+      x1[g] = _mm512_mask_mov_epi32(x1[g], second, _mm512_srai_epi32(bx, 1));
+      y1[g] = _mm512_mask_mov_epi32(y1[g], second, _mm512_srai_epi32(by, 1));
+      x1[g] = _mm512_mask_mov_epi32(x1[g], first_half, _mm512_srai_epi32(ax, 1));
+      y1[g] = _mm512_mask_mov_epi32(y1[g], first_half, _mm512_srai_epi32(ay, 1));
+      x2[g] = _mm512_mask_mov_epi32(x2[g], first_half, mx), y2[g] = _mm512_mask_mov_epi32(y2[g], first_half, my);
+      live[g] = _mm512_mask_cmpge_epi32_mask(live[g], _mm512_sub_epi32(y2[g], y0[g]), steps);
+    }
+  }
+  for (int g = 0; g < Groups; ++g) {
+    const __m512i dx = _mm512_sub_epi32(x2[g], x0[g]), de = _mm512_sub_epi32(e[g], y0[g]);
+    const __m512i h = _mm512_sub_epi32(y2[g], y0[g]);
+    // The chords eight rows at a time, in doubles (exact: see conic_crossing).
+    const __m512d lo = _mm512_div_pd(_mm512_mul_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(dx)),
+                                                   _mm512_cvtepi32_pd(_mm512_castsi512_si256(de))),
+                                     _mm512_cvtepi32_pd(_mm512_castsi512_si256(h)));
+    const __m512d hi = _mm512_div_pd(_mm512_mul_pd(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(dx, 1)),
+                                                   _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(de, 1))),
+                                     _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(h, 1)));
+    const __m512i q =
+        _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(lo)), _mm512_cvttpd_epi32(hi), 1);
+    const int rows = std::min(16, n - 16 * g);
+    _mm512_mask_storeu_epi32(xs + 16 * g, __mmask16((1u << rows) - 1), _mm512_add_epi32(x0[g], q));
+  }
+  // Lanes past n repeat the last row, so the last group's lane of row n - 1 is that row.
+  const int last = (n - 1) % 16;
+  return (_mm512_cmpeq_epi32_mask(y0[Groups - 1], e[Groups - 1]) >> last) & 1;
 }
 
 // The vector forms this processor has: 0 none, 1 AVX2, 2 AVX-512.
@@ -318,8 +337,14 @@ bool conic_crossings(const int32_t* c, int32_t first, int32_t pitch, int n, int3
   const int32_t piece[6] = {x0, y0, x1, y1, x2, y2};
 #if defined(__x86_64__) || defined(__i386__)
   level = std::min(level, conic_level());
-  if (level == 2) return conic_crossings_avx512(piece, first, pitch, n, step, xs);
-  if (level == 1) return conic_crossings_avx2(piece, first, pitch, n, step, xs);
+  if (level == 2)
+    return n > 16 ? conic_crossings_avx512<2>(piece, first, pitch, n, step, xs)
+                  : conic_crossings_avx512<1>(piece, first, pitch, n, step, xs);
+  if (level == 1) {
+    if (n <= 16) return conic_crossings_avx2(piece, first, pitch, n, step, xs);
+    conic_crossings_avx2(piece, first, pitch, 16, step, xs);
+    return conic_crossings_avx2(piece, first + 16 * pitch, pitch, n - 16, step, xs + 16);
+  }
 #else
   (void)level;
 #endif
@@ -447,9 +472,9 @@ void SampleCounter::CurveUp(int degree, const Point* arc, int64_t miny, int64_t 
     } else if (degree == 2) {
       const int32_t c[6] = {int32_t(arc[2].x), int32_t(arc[2].y), int32_t(arc[1].x),
                             int32_t(arc[1].y), int32_t(arc[0].x), int32_t(arc[0].y)};
-      int32_t xs[16];
+      int32_t xs[32];
       while (e <= inner_last) {
-        const int n = int(std::min<int64_t>(16, (inner_last - e) / prec_ + 1));
+        const int n = int(std::min<int64_t>(32, (inner_last - e) / prec_ + 1));
         joint = glyph_levels::conic_crossings(c, int32_t(e), int32_t(prec_), n, int32_t(step_), xs, 2);
         for (int i = 0; i < n; ++i, e += prec_) Emit<Across>(e, xs[i]);
       }

@@ -289,11 +289,11 @@ std::vector<int32_t> renderer_walk(const int32_t* c, int32_t first, int32_t pitc
 // Each row's crossing worked out on its own, with and without each vector form, is the
 // walk's, for random rising conics at both precisions (rows 64 units apart with steps of 32,
 // 4096 apart with steps of 256), above and below 0 (a falling piece comes with its heights
-// negated), and for every run of 1 to 16 rows.
+// negated), and for every run of 1 to 32 rows.
 TEST(Glyphs, ConicCrossingsAreTheRenderersWithAndWithoutVectors) {
   struct Case {
     int32_t pitch, step, max_rows;
-  } cases[] = {{64, 32, 40}, {4096, 256, 12}};
+  } cases[] = {{64, 32, 40}, {4096, 256, 40}};
   std::mt19937 rng(33);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.pitch);
@@ -310,7 +310,7 @@ TEST(Glyphs, ConicCrossingsAreTheRenderersWithAndWithoutVectors) {
       const int rows = row < y2 ? (y2 - 1 - row) / k.pitch + 1 : 0;
       if (rows == 0) continue;
       const int skip = std::uniform_int_distribution<int>(0, rows - 1)(rng);
-      const int n = std::min(rows - skip, std::uniform_int_distribution<int>(1, 16)(rng));
+      const int n = std::min(rows - skip, std::uniform_int_distribution<int>(1, 32)(rng));
       const int32_t first = row + skip * k.pitch;
       SCOPED_TRACE(::testing::Message() << "conic " << c[0] << "," << c[1] << " " << c[2] << "," << c[3] << " "
                                         << c[4] << "," << c[5] << " rows " << first << " +" << n);
