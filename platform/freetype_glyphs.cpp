@@ -160,15 +160,18 @@ class FreeTypeFont : public GlyphFont {
     if (buffer == nullptr || size == 0 || bytes == 0) return bytes;
     if (size < bytes) return GDI_ERROR;
     auto* out = static_cast<uint8_t*>(buffer);
-    std::memset(out, 0, bytes);
-    for (uint32_t y = 0; y < h; ++y) {
-      if (format == GGO_GRAY8_BITMAP) {
+    if (format == GGO_GRAY8_BITMAP) {
+      // Whole rows, and zeros in each row's padding only.
+      for (uint32_t y = 0; y < h; ++y) {
         std::memcpy(out + size_t(y) * stride, &r.levels[size_t(y) * w], w);
-        continue;
+        std::memset(out + size_t(y) * stride + w, 0, stride - w);
       }
+      return bytes;
+    }
+    std::memset(out, 0, bytes);
+    for (uint32_t y = 0; y < h; ++y)
       for (uint32_t x = 0; x < w; ++x)
         if (r.bits[y * w + x]) out[y * stride + x / 8] |= uint8_t(0x80 >> (x % 8));
-    }
     return bytes;
   }
 

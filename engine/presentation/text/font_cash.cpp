@@ -140,7 +140,7 @@ void TFontCash::RenderGlyph(uint32_t code, platform::Surface* dc, GLYPHMETRICS* 
   }
   uint32_t w = gm.gmBlackBoxX, h = gm.gmBlackBoxY;
   if (size > 0) {
-    scratch_.assign(size, 0);
+    scratch_.resize(size);  // the fetch writes every byte read below
     if (platform::get_glyph_outline(dc, code, GGO_GRAY8_BITMAP, &gm, size, scratch_.data(), &Transform) == GDI_ERROR) {
       if (metrics) *metrics = GLYPHMETRICS{};
       return;
