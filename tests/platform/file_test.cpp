@@ -207,8 +207,9 @@ TEST(File, WriteWholeFileKilledLeavesTheOldOrTheNewFile) {
         const std::vector<uint8_t> now = contents("Q.SAV");
         ASSERT_TRUE(now == a || now == b) << "a file of " << now.size() << " bytes";
         (now == a ? saw_a : saw_b)++;
-      });
-  // Both contents were seen, so the kills did land during the writes.
+      },
+      [](int round) { return 1 + round % 2; });  // the last whole write b, then a
+  // Both contents were seen, each left by the child's own writes.
   EXPECT_GT(saw_a, 0);
   EXPECT_GT(saw_b, 0);
 }

@@ -568,8 +568,9 @@ TEST(ScnSave, SavesKilledMidWayLeaveAFileThatLoads) {
         ASSERT_TRUE(f.player.LoadFromFile(path));
         const std::string comment(reinterpret_cast<const char*>(f.player.SaveBlock.data() + ScnSaveBlock::kSummary));
         if (comment == "odd" || comment == "even") ++saw[comment == "odd"];
-      });
-  // Saves of both kinds were seen, so the kills landed while the child was saving.
+      },
+      [](int round) { return 1 + round % 2; });  // the last whole save "even", then "odd"
+  // Both kinds were left behind: the check and the load ran on the child's own saves.
   EXPECT_GT(saw[0], 0);
   EXPECT_GT(saw[1], 0);
 }
