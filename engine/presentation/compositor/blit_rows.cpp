@@ -13,6 +13,9 @@ void alpha_row_ssse3(uint8_t* dst, const uint8_t* src, int32_t count, int32_t ds
 void alpha_row_avx2(uint8_t* dst, const uint8_t* src, int32_t count, int32_t dst_extra, const BlendTableRows& table);
 void blend_row_sse2(const uint8_t* src, uint8_t* dst, const uint8_t* back, int32_t step, int32_t level, int32_t count);
 void blend_row_avx2(const uint8_t* src, uint8_t* dst, const uint8_t* back, int32_t step, int32_t level, int32_t count);
+void cell_rows_vector(int level, uint8_t* dst, intptr_t dst_stride, const uint8_t* levels, size_t level_stride,
+                      int32_t width, int32_t height, int32_t dst_extra, CellInk mode, const uint8_t* ink,
+                      const uint8_t* ring, const BlendTableRows& table);
 int detect_vector_level();
 
 namespace {
@@ -46,6 +49,37 @@ void BlendRowPlain(const uint8_t* src, uint8_t* dst, const uint8_t* back, int32_
   const uint32_t l = uint32_t(level), il = 255 - l;
   for (int32_t i = 0; i < count; ++i, src += src_step, dst += dst_step, back += back_step)
     for (int k = 0; k < 3; ++k) dst[k] = uint8_t((src[k] * l + back[k] * il) >> 8);
+}
+
+namespace {
+// Every pixel is written without a branch on its level, which glyph shapes make
+// unpredictable: a pixel that the level leaves alone is written back as it was (a blend of
+// weight 0 is the destination itself, table[255][d] = d).
+template <CellInk M>
+void cell_row_plain(uint8_t* d, const uint8_t* levels, int32_t count, int32_t bpp, const uint8_t* ink,
+                    const uint8_t* ring, const BlendTableRows& table) {
+  for (int32_t i = 0; i < count; ++i, d += bpp) {
+    const uint8_t v = levels[i];
+    const bool inked = v > 1, ringed = M == CellInk::TwoColour && v == 1;
+    if constexpr (M == CellInk::Shadow) {
+      for (int k = 0; k < 3; ++k) d[k] = inked ? ink[k] : d[k];
+    } else {
+      const uint8_t a = inked ? uint8_t(std::min<uint8_t>(v, 63) * 4) : 0;
+      const uint8_t* fg = table[a];
+      const uint8_t* bg = table[255 - a];
+      for (int k = 0; k < 3; ++k) d[k] = ringed ? ring[k] : uint8_t(fg[ink[k]] + bg[d[k]]);
+    }
+    if (bpp == 4) d[3] = inked || ringed ? 255 : d[3];
+  }
+}
+}  // namespace
+
+void CellRowPlain(uint8_t* dst, const uint8_t* levels, int32_t count, int32_t dst_bytes, CellInk mode,
+                  const uint8_t* ink, const uint8_t* ring, const BlendTableRows& table) {
+  const int32_t bpp = dst_bytes == 3 ? 3 : 4;
+  if (mode == CellInk::Body) return cell_row_plain<CellInk::Body>(dst, levels, count, bpp, ink, ring, table);
+  if (mode == CellInk::Shadow) return cell_row_plain<CellInk::Shadow>(dst, levels, count, bpp, ink, ring, table);
+  cell_row_plain<CellInk::TwoColour>(dst, levels, count, bpp, ink, ring, table);
 }
 
 }  // namespace blit_rows_detail
@@ -89,6 +123,20 @@ void AlphaRow(uint8_t* dst, const uint8_t* src, int32_t count, int32_t dst_extra
     alpha_row_ssse3(dst, src, count, dst_extra, table);
   else
     AlphaRowPlain(dst, src, count, dst_extra, table);
+}
+
+void CellRows(uint8_t* dst, intptr_t dst_stride, const uint8_t* levels, size_t level_stride, int32_t width,
+              int32_t height, int32_t dst_bytes, CellInk mode, const uint8_t* ink, const uint8_t* ring,
+              const BlendTableRows& table) {
+  if (width <= 0) return;
+  const int v = vector_level();
+  if (v >= 1) {
+    cell_rows_vector(v, dst, dst_stride, levels, level_stride, width, height, dst_bytes == 3 ? 0 : 1, mode, ink, ring,
+                     table);
+    return;
+  }
+  for (int32_t r = 0; r < height; ++r)
+    CellRowPlain(dst + r * dst_stride, levels + size_t(r) * level_stride, width, dst_bytes, mode, ink, ring, table);
 }
 
 void HalfRow(uint8_t* dst, const uint8_t* src, int32_t count, int32_t dst_bytes, int32_t src_bytes) {

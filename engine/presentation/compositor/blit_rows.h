@@ -20,6 +20,16 @@ void RowCopyConvert(uint8_t* dst, const uint8_t* src, int32_t count, int32_t dst
 // byte is never written. table must hold the BlendTable values: the vector path computes
 // them instead of looking them up.
 void AlphaRow(uint8_t* dst, const uint8_t* src, int32_t count, int32_t dst_extra, const BlendTableRows& table);
+// A glyph cell's levels (0 empty, 1 the ring around the ink, 2 and up ink), height rows of
+// width, over pixels of dst_bytes (3, or 4) each: row r at dst + r × dst_stride and levels +
+// r × level_stride; ink and ring are blue, green, red. Body: ink blended at alpha
+// 4 × min(level, 63) (table[a][ink] + table[255 − a][d]) where the level is above 1; Shadow:
+// solid ink there; TwoColour: the body, and solid ring colour at level 1. A 4-byte pixel so
+// drawn gets 255 as its fourth byte. Every other pixel keeps its bytes.
+enum class CellInk { Body, Shadow, TwoColour };
+void CellRows(uint8_t* dst, intptr_t dst_stride, const uint8_t* levels, size_t level_stride, int32_t width,
+              int32_t height, int32_t dst_bytes, CellInk mode, const uint8_t* ink, const uint8_t* ring,
+              const BlendTableRows& table);
 // Each colour byte of dst = the source byte / 2.
 void HalfRow(uint8_t* dst, const uint8_t* src, int32_t count, int32_t dst_bytes, int32_t src_bytes);
 
@@ -39,7 +49,10 @@ namespace blit_rows_detail {
 void AlphaRowPlain(uint8_t* dst, const uint8_t* src, int32_t count, int32_t dst_extra, const BlendTableRows& table);
 void BlendRowPlain(const uint8_t* src, uint8_t* dst, const uint8_t* back, int32_t src_step, int32_t dst_step,
                    int32_t back_step, int32_t level, int32_t count);
-// The vector level in use: 0 plain, 1 SSE2 (SSSE3 for the alpha rows), 2 AVX2. Tests force
+// One row of CellRows.
+void CellRowPlain(uint8_t* dst, const uint8_t* levels, int32_t count, int32_t dst_bytes, CellInk mode,
+                  const uint8_t* ink, const uint8_t* ring, const BlendTableRows& table);
+// The vector level in use: 0 plain, 1 SSE2 (SSSE3 for the alpha and cell rows), 2 AVX2. Tests force
 // each one that the processor has.
 int vector_level();
 void force_vector_level(int level);

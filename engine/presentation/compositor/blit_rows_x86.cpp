@@ -1,5 +1,6 @@
-// Vector forms of the row copy, the alpha row and the constant-weight row blend, chosen at
-// run time by the processor's features. Each stops its wide loads and stores where fewer
+// Vector forms of the row copy, the alpha row (and the glyph cell row, which shares its
+// loops) and the constant-weight row blend, chosen at run time by the processor's features.
+// Each stops its wide loads and stores where fewer
 // bytes than their width remain in the run, and finishes the tail with the plain form (the
 // copies with one last load and store that ends at the run's last byte), so that no byte
 // past the run is read or written.
@@ -92,16 +93,74 @@ __attribute__((target("ssse3"))) inline __m128i blend4(__m128i s, __m128i d) {
 
 }  // namespace
 
-__attribute__((target("ssse3"))) void alpha_row_ssse3(uint8_t* dst, const uint8_t* src, int32_t count,
-                                                       int32_t dst_extra, const BlendTableRows& table) {
+namespace {
+
+// Sources of BGRA pixel groups for the alpha rows' loops: the pixels of a BGRA run, or a
+// glyph cell's levels made into them (CellRow). Ink marks the fourth byte of a 4-byte
+// destination 255 under every pixel of non-zero alpha; pixels leave it as it was.
+struct FromPixels {
+  static constexpr bool kMarks = false;
+  const uint8_t* src;
+  __attribute__((target("ssse3"))) __m128i Four(int32_t i) const {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+  }
+  __attribute__((target("avx2"))) __m256i Eight(int32_t i) const {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+  }
+};
+
+template <CellInk M>
+struct FromLevels {
+  static constexpr bool kMarks = true;
+  const uint8_t* levels;
+  uint32_t ink, ring;  // B, G, R and a zero byte
+  // Body: ink at alpha 4 x min(level, 63) where the level is above 1; Shadow: solid ink
+  // there; TwoColour: the body, and solid ring colour at level 1. Alpha 0 keeps the
+  // destination and 255 copies the colour, as the table's sums do.
+  __attribute__((target("ssse3"))) __m128i Four(int32_t i) const {
+    int32_t four;
+    std::memcpy(&four, levels + i, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_set1_epi32(int32_t(0xFF000000u));
+    const __m128i ink4 = _mm_set1_epi32(int32_t(ink));
+    const __m128i v8 = _mm_cvtsi32_si128(four);
+    const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(v8, zero), zero);
+    const __m128i inked = _mm_cmpgt_epi32(v, _mm_set1_epi32(1));
+    if constexpr (M == CellInk::Shadow) return _mm_or_si128(ink4, _mm_and_si128(inked, top));
+    const __m128i m = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_min_epu8(v8, _mm_set1_epi8(63)), zero), zero);
+    __m128i a = _mm_and_si128(_mm_slli_epi32(m, 26), inked);
+    if constexpr (M == CellInk::Body) return _mm_or_si128(ink4, a);
+    const __m128i ringed = _mm_cmpeq_epi32(v, _mm_set1_epi32(1));
+    const __m128i colour =
+        _mm_or_si128(_mm_and_si128(ringed, _mm_set1_epi32(int32_t(ring))), _mm_andnot_si128(ringed, ink4));
+    return _mm_or_si128(colour, _mm_or_si128(a, _mm_and_si128(ringed, top)));
+  }
+  __attribute__((target("avx2"))) __m256i Eight(int32_t i) const {
+    const __m256i top = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i ink8 = _mm256_set1_epi32(int32_t(ink));
+    const __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + i)));
+    const __m256i inked = _mm256_cmpgt_epi32(v, _mm256_set1_epi32(1));
+    if constexpr (M == CellInk::Shadow) return _mm256_or_si256(ink8, _mm256_and_si256(inked, top));
+    const __m256i a =
+        _mm256_and_si256(_mm256_slli_epi32(_mm256_min_epi32(v, _mm256_set1_epi32(63)), 26), inked);
+    if constexpr (M == CellInk::Body) return _mm256_or_si256(ink8, a);
+    const __m256i ringed = _mm256_cmpeq_epi32(v, _mm256_set1_epi32(1));
+    const __m256i colour = _mm256_blendv_epi8(ink8, _mm256_set1_epi32(int32_t(ring)), ringed);
+    return _mm256_or_si256(colour, _mm256_or_si256(a, _mm256_and_si256(ringed, top)));
+  }
+};
+
+// Four pixels at a time from pixel i on; returns where it stopped (the plain form's part).
+template <class Source>
+__attribute__((target("ssse3"))) int32_t alpha_groups_ssse3(uint8_t* dst, const Source& source, int32_t i,
+                                                            int32_t count, int32_t dst_extra) {
   const __m128i alpha_bytes = _mm_set1_epi32(int32_t(0xFF000000u));
-  int32_t i = 0;
   if (dst_extra == 0) {
     const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m128i narrow = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     // 16 destination bytes are loaded for 4 pixels (12 bytes): at least 6 pixels must remain.
     for (; i + 6 <= count; i += 4) {
-      __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+      __m128i s = source.Four(i);
       __m128i a = _mm_and_si128(s, alpha_bytes);
       if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) continue;
       uint8_t* d = dst + 3 * i;
@@ -116,21 +175,30 @@ __attribute__((target("ssse3"))) void alpha_row_ssse3(uint8_t* dst, const uint8_
       const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(r, 8));
       std::memcpy(d + 8, &last, 4);
     }
-    AlphaRowPlain(dst + 3 * i, src + 4 * i, count - i, 0, table);
-    return;
+    return i;
   }
   for (; i + 4 <= count; i += 4) {
-    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+    __m128i s = source.Four(i);
     __m128i a = _mm_and_si128(s, alpha_bytes);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) continue;
+    const __m128i clear = _mm_cmpeq_epi32(a, _mm_setzero_si128());
+    if (_mm_movemask_epi8(clear) == 0xFFFF) continue;
     uint8_t* d = dst + 4 * i;
     __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
     __m128i r = _mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha_bytes)) == 0xFFFF ? s : blend4(s, dv);
-    // The destination's fourth bytes are stored back unchanged.
+    // The destination's fourth bytes are stored back unchanged, or marked.
     r = _mm_or_si128(_mm_andnot_si128(alpha_bytes, r), _mm_and_si128(dv, alpha_bytes));
+    if constexpr (Source::kMarks) r = _mm_or_si128(r, _mm_andnot_si128(clear, alpha_bytes));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), r);
   }
-  AlphaRowPlain(dst + 4 * i, src + 4 * i, count - i, 1, table);
+  return i;
+}
+
+}  // namespace
+
+__attribute__((target("ssse3"))) void alpha_row_ssse3(uint8_t* dst, const uint8_t* src, int32_t count,
+                                                       int32_t dst_extra, const BlendTableRows& table) {
+  const int32_t i = alpha_groups_ssse3(dst, FromPixels{src}, 0, count, dst_extra);
+  AlphaRowPlain(dst + (3 + dst_extra) * i, src + 4 * i, count - i, dst_extra, table);
 }
 
 namespace {
@@ -163,56 +231,153 @@ __attribute__((target("avx2"))) inline __m256i blend8(__m256i s, __m256i d) {
   return _mm256_packus_epi16(r_lo, r_hi);
 }
 
-}  // namespace
+// Eight 3-byte pixels at d widened to BGRx: the 24 bytes are loaded as bytes 0..15 and
+// 8..23, so that the second lane holds pixels 4..7 at its bytes 4..15; each lane then widens
+// its own four.
+__attribute__((target("avx2"))) inline __m256i load_group3(const uint8_t* d) {
+  const __m256i widen = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 4, 5, 6, -1, 7, 8, 9, -1,
+                                         10, 11, 12, -1, 13, 14, 15, -1);
+  const __m256i dv =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d))),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 8)), 1);
+  return _mm256_shuffle_epi8(dv, widen);
+}
 
-// Eight pixels at a time; a group whose alphas are all 0 is skipped without touching the
-// destination, one whose alphas are all 255 is copied without blending. The rest of the run
-// goes to the four-pixel form.
-__attribute__((target("avx2"))) void alpha_row_avx2(uint8_t* dst, const uint8_t* src, int32_t count,
-                                                     int32_t dst_extra, const BlendTableRows& table) {
+// Eight BGRx pixels stored as 3-byte pixels at d. Exactly 24 bytes are stored: a store
+// reaching into the next group's load would stall it, and those bytes belong to the next
+// pixels.
+__attribute__((target("avx2"))) inline void store_group3(uint8_t* d, __m256i r) {
+  const __m256i narrow = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                                          9, 10, 12, 13, 14, -1, -1, -1, -1);
+  r = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(r, narrow), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(r));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(r, 1));
+}
+
+// Eight pixels at a time from pixel i on; a group whose alphas are all 0 is skipped without
+// touching the destination, one whose alphas are all 255 is copied without blending.
+// Returns where it stopped (the four-pixel form's part).
+template <class Source>
+__attribute__((target("avx2"))) int32_t alpha_groups_avx2(uint8_t* dst, const Source& source, int32_t i,
+                                                          int32_t count, int32_t dst_extra) {
   const __m256i alpha_bytes = _mm256_set1_epi32(int32_t(0xFF000000u));
   const __m256i zero = _mm256_setzero_si256();
-  int32_t i = 0;
   if (dst_extra == 0) {
-    // The 24 destination bytes of a group are loaded as bytes 0..15 and 8..23, so that the
-    // second lane holds pixels 4..7 at its bytes 4..15; each lane then widens its own four.
-    const __m256i widen = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 4, 5, 6, -1, 7, 8, 9,
-                                           -1, 10, 11, 12, -1, 13, 14, 15, -1);
-    const __m256i narrow = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
-                                            8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
     for (; i + 8 <= count; i += 8) {
-      const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+      const __m256i s = source.Eight(i);
       const __m256i a = _mm256_and_si256(s, alpha_bytes);
       if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1) continue;
       uint8_t* d = dst + 3 * i;
-      __m256i r = s;
-      if (!_mm256_testc_si256(s, alpha_bytes)) {  // not every alpha 255
-        const __m256i dv = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 8)), 1);
-        r = blend8(s, _mm256_shuffle_epi8(dv, widen));
-      }
-      // Exactly 24 bytes are stored: a store reaching into the next group's load would stall
-      // it, and those bytes belong to the next pixels.
-      r = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(r, narrow), join);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(r));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(r, 1));
+      store_group3(d, _mm256_testc_si256(s, alpha_bytes) ? s : blend8(s, load_group3(d)));
     }
-    alpha_row_ssse3(dst + 3 * i, src + 4 * i, count - i, 0, table);
-    return;
+    return i;
   }
   for (; i + 8 <= count; i += 8) {
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+    const __m256i s = source.Eight(i);
     const __m256i a = _mm256_and_si256(s, alpha_bytes);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1) continue;
+    const __m256i clear = _mm256_cmpeq_epi32(a, zero);
+    if (_mm256_movemask_epi8(clear) == -1) continue;
     uint8_t* d = dst + 4 * i;
     const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
     const __m256i r = _mm256_testc_si256(s, alpha_bytes) ? s : blend8(s, dv);
-    // The destination's fourth bytes are stored back unchanged.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blendv_epi8(r, dv, alpha_bytes));
+    // The destination's fourth bytes are stored back unchanged, or marked.
+    __m256i out = _mm256_blendv_epi8(r, dv, alpha_bytes);
+    if constexpr (Source::kMarks) out = _mm256_or_si256(out, _mm256_andnot_si256(clear, alpha_bytes));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
   }
-  alpha_row_ssse3(dst + 4 * i, src + 4 * i, count - i, 1, table);
+  return i;
+}
+
+uint32_t colour_word(const uint8_t* bgr) { return uint32_t(bgr[0]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[2]) << 16; }
+
+}  // namespace
+
+__attribute__((target("avx2"))) void alpha_row_avx2(uint8_t* dst, const uint8_t* src, int32_t count,
+                                                     int32_t dst_extra, const BlendTableRows& table) {
+  const int32_t i = alpha_groups_avx2(dst, FromPixels{src}, 0, count, dst_extra);
+  alpha_row_ssse3(dst + (3 + dst_extra) * i, src + 4 * i, count - i, dst_extra, table);
+}
+
+// A cell row: the alpha rows' loops over its levels, the plain form for the last pixels.
+template <CellInk M>
+__attribute__((target("ssse3"))) void cell_row_ssse3(uint8_t* dst, const uint8_t* levels, int32_t count,
+                                                      int32_t dst_extra, const uint8_t* ink, const uint8_t* ring,
+                                                      const BlendTableRows& table) {
+  const FromLevels<M> source{levels, colour_word(ink), colour_word(ring)};
+  const int32_t i = alpha_groups_ssse3(dst, source, 0, count, dst_extra);
+  CellRowPlain(dst + (3 + dst_extra) * i, levels + i, count - i, 3 + dst_extra, M, ink, ring, table);
+}
+
+using CellRowFn = void (*)(uint8_t*, const uint8_t*, int32_t, int32_t, const uint8_t*, const uint8_t*,
+                           const BlendTableRows&);
+constexpr CellRowFn kCellRowsSsse3[3] = {cell_row_ssse3<CellInk::Body>, cell_row_ssse3<CellInk::Shadow>,
+                                         cell_row_ssse3<CellInk::TwoColour>};
+
+// Eight pixels of a cell row at d, blended whatever their alphas (weight 0 and 255 come out
+// as the destination and the colour): glyph shapes make a branch on them unpredictable.
+// Returns them ready to store (store_cell_group).
+template <bool kFour>
+__attribute__((target("avx2"))) inline __m256i cell_group_avx2(__m256i s, const uint8_t* d) {
+  if constexpr (kFour) {
+    const __m256i alpha_bytes = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    const __m256i clear = _mm256_cmpeq_epi32(_mm256_and_si256(s, alpha_bytes), _mm256_setzero_si256());
+    return _mm256_or_si256(_mm256_blendv_epi8(blend8(s, dv), dv, alpha_bytes), _mm256_andnot_si256(clear, alpha_bytes));
+  } else {
+    return blend8(s, load_group3(d));
+  }
+}
+
+template <bool kFour>
+__attribute__((target("avx2"))) inline void store_cell_group(uint8_t* d, __m256i r) {
+  if constexpr (kFour)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), r);
+  else
+    store_group3(d, r);
+}
+
+// A whole cell, eight pixels a step. A row's last eight pixels are blended from the
+// destination as it was, before the row's other groups are stored, and stored last: where
+// they overlap the group before, they rewrite the same bytes, so that no row has a tail.
+// Rows under eight pixels go to the four-pixel form.
+template <CellInk M, bool kFour>
+__attribute__((target("avx2"))) void cell_rows_avx2(uint8_t* dst, intptr_t dst_stride, const uint8_t* levels,
+                                                     size_t level_stride, int32_t width, int32_t height,
+                                                     const uint8_t* ink, const uint8_t* ring,
+                                                     const BlendTableRows& table) {
+  constexpr int32_t kBytes = kFour ? 4 : 3;
+  const uint32_t ink_word = colour_word(ink), ring_word = colour_word(ring);
+  for (int32_t r = 0; r < height; ++r, dst += dst_stride, levels += level_stride) {
+    if (width < 8) {
+      cell_row_ssse3<M>(dst, levels, width, kBytes - 3, ink, ring, table);
+      continue;
+    }
+    const FromLevels<M> source{levels, ink_word, ring_word};
+    const int32_t last = width - 8;
+    const __m256i tail = cell_group_avx2<kFour>(source.Eight(last), dst + kBytes * last);
+    for (int32_t i = 0; i < last; i += 8)
+      store_cell_group<kFour>(dst + kBytes * i, cell_group_avx2<kFour>(source.Eight(i), dst + kBytes * i));
+    store_cell_group<kFour>(dst + kBytes * last, tail);
+  }
+}
+
+void cell_rows_vector(int level, uint8_t* dst, intptr_t dst_stride, const uint8_t* levels, size_t level_stride,
+                      int32_t width, int32_t height, int32_t dst_extra, CellInk mode, const uint8_t* ink,
+                      const uint8_t* ring, const BlendTableRows& table) {
+  if (level < 2) {
+    for (int32_t r = 0; r < height; ++r)
+      kCellRowsSsse3[int(mode)](dst + r * dst_stride, levels + size_t(r) * level_stride, width, dst_extra, ink, ring,
+                                table);
+    return;
+  }
+  using Rows = void (*)(uint8_t*, intptr_t, const uint8_t*, size_t, int32_t, int32_t, const uint8_t*, const uint8_t*,
+                        const BlendTableRows&);
+  static constexpr Rows kRows[2][3] = {
+      {cell_rows_avx2<CellInk::Body, false>, cell_rows_avx2<CellInk::Shadow, false>,
+       cell_rows_avx2<CellInk::TwoColour, false>},
+      {cell_rows_avx2<CellInk::Body, true>, cell_rows_avx2<CellInk::Shadow, true>,
+       cell_rows_avx2<CellInk::TwoColour, true>}};
+  kRows[dst_extra != 0][int(mode)](dst, dst_stride, levels, level_stride, width, height, ink, ring, table);
 }
 
 namespace {
@@ -310,6 +475,12 @@ void alpha_row_ssse3(uint8_t* dst, const uint8_t* src, int32_t count, int32_t ds
 }
 void alpha_row_avx2(uint8_t* dst, const uint8_t* src, int32_t count, int32_t dst_extra, const BlendTableRows& table) {
   AlphaRowPlain(dst, src, count, dst_extra, table);
+}
+void cell_rows_vector(int, uint8_t* dst, intptr_t dst_stride, const uint8_t* levels, size_t level_stride,
+                      int32_t width, int32_t height, int32_t dst_extra, CellInk mode, const uint8_t* ink,
+                      const uint8_t* ring, const BlendTableRows& table) {
+  for (int32_t r = 0; r < height; ++r)
+    CellRowPlain(dst + r * dst_stride, levels + size_t(r) * level_stride, width, 3 + dst_extra, mode, ink, ring, table);
 }
 void blend_row_sse2(const uint8_t* src, uint8_t* dst, const uint8_t* back, int32_t step, int32_t level,
                     int32_t count) {

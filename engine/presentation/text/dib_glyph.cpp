@@ -38,10 +38,8 @@ bool place_outline(const GLYPHMETRICS& gm, TDIBUnit* t, int32_t x, int32_t y, bo
 
 bool colour_target(const TDIBUnit* t) { return t->BytesPerPixel == 3 || t->BytesPerPixel == 4; }
 
-enum class CellMode { Body, Shadow, TwoColour };
-
 // Cached cells: 0 empty, 1 the ring around the ink, 2..63 ink as an alpha out of 63.
-template <CellMode M>
+template <CellInk M>
 int32_t blit_cell(TDIBBox& box, const GLYPHMETRICS& gm, TDIBUnit* t, int32_t x, int32_t y, int32_t h) {
   Placed p;
   if (!place(gm, t, x + gm.gmptGlyphOrigin.x, y + h - gm.gmptGlyphOrigin.y, box.GlyphBits != nullptr, &p)) return -1;
@@ -51,28 +49,9 @@ int32_t blit_cell(TDIBBox& box, const GLYPHMETRICS& gm, TDIBUnit* t, int32_t x, 
   const RGBQUAD& o = colour_of(box.ColorTable, box.OutlineColor);
   const uint8_t ink[3] = {c.rgbBlue, c.rgbGreen, c.rgbRed};
   const uint8_t ring[3] = {o.rgbBlue, o.rgbGreen, o.rgbRed};
-  const int32_t bpp = t->BytesPerPixel;
   const size_t stride = (size_t(gm.gmBlackBoxX) + 3) & ~size_t(3);
-  // Every pixel of the box is written without a branch on its level, which glyph shapes
-  // make unpredictable: a pixel that the level leaves alone is written back as it was (a
-  // blend of weight 0 is the destination itself, BlendTable[255][d] = d).
-  for (int32_t r = 0; r < p.height; ++r) {
-    const uint8_t* s = box.GlyphBits + size_t(r) * stride;
-    uint8_t* d = p.d - intptr_t(r) * t->Stride;
-    for (int32_t i = 0; i < p.width; ++i, d += bpp) {
-      const uint8_t v = s[i];
-      const bool inked = v > 1, ringed = M == CellMode::TwoColour && v == 1;
-      if constexpr (M == CellMode::Shadow) {
-        for (int k = 0; k < 3; ++k) d[k] = inked ? ink[k] : d[k];
-      } else {
-        const uint8_t a = inked ? uint8_t(std::min<uint8_t>(v, 63) * 4) : 0;
-        const uint8_t* fg = box.BlendTable[a];
-        const uint8_t* bg = box.BlendTable[255 - a];
-        for (int k = 0; k < 3; ++k) d[k] = ringed ? ring[k] : uint8_t(fg[ink[k]] + bg[d[k]]);
-      }
-      if (bpp == 4) d[3] = inked || ringed ? 255 : d[3];
-    }
-  }
+  CellRows(p.d, -intptr_t(t->Stride), box.GlyphBits, stride, p.width, p.height, t->BytesPerPixel, M, ink, ring,
+           box.BlendTable);
   return p.left;
 }
 
@@ -81,15 +60,15 @@ int32_t blit_cell(TDIBBox& box, const GLYPHMETRICS& gm, TDIBUnit* t, int32_t x, 
 // ---- Glyph blitters -------------------------------------------------------------------
 
 int32_t TDIBBox::DrawGlyphBody(const GLYPHMETRICS& gm, TDIBUnit* target, int32_t x, int32_t y, int32_t h) {
-  return blit_cell<CellMode::Body>(*this, gm, target, x, y, h);
+  return blit_cell<CellInk::Body>(*this, gm, target, x, y, h);
 }
 
 int32_t TDIBBox::DrawGlyphShadow(const GLYPHMETRICS& gm, TDIBUnit* target, int32_t x, int32_t y, int32_t h) {
-  return blit_cell<CellMode::Shadow>(*this, gm, target, x, y, h);
+  return blit_cell<CellInk::Shadow>(*this, gm, target, x, y, h);
 }
 
 int32_t TDIBBox::DrawGlyphTwoColour(const GLYPHMETRICS& gm, TDIBUnit* target, int32_t x, int32_t y, int32_t h) {
-  return blit_cell<CellMode::TwoColour>(*this, gm, target, x, y, h);
+  return blit_cell<CellInk::TwoColour>(*this, gm, target, x, y, h);
 }
 
 int32_t TDIBBox::DrawGreyGlyph(const GLYPHMETRICS& gm, TDIBUnit* t, int32_t x, int32_t y) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -256,4 +257,45 @@ TEST(BlitRows, CopyConvertAndHalf) {
   uint8_t half[6] = {};
   HalfRow(half, px, 2, 3, 4);
   EXPECT_EQ(std::vector<uint8_t>(half, half + 6), (std::vector<uint8_t>{127, 127, 127, 0, 1, 1}));
+}
+
+// Glyph cells at every width up to a few vectors and at every byte position in a 32-byte
+// vector, on both pixel sizes, in all three inks, over three rows that step up the picture
+// as the screen's do: each vector level leaves exactly the bytes the plain rows leave. Levels
+// mix blanks, ring, ink and values past full, in runs as well as alone, so that whole groups
+// are blank or solid too; the buffers end where the cell does (ASan catches a byte past it).
+TEST(BlitRows, CellRowsMatchThePlainRowsAtEveryWidthAndOffset) {
+  std::mt19937 rng(33);
+  const uint8_t ink[3] = {40, 160, 250}, ring[3] = {7, 99, 201};
+  for_each_level([&] {
+    int bad = 0;
+    for (int32_t bytes : {3, 4})
+      for (CellInk mode : {CellInk::Body, CellInk::Shadow, CellInk::TwoColour})
+        for (int32_t width = 1; width <= 72 && bad == 0; ++width)
+          for (int32_t at = 0; at < 32 && bad == 0; ++at) {
+            constexpr int32_t kRows = 3;
+            const size_t level_stride = (size_t(width) + 3) & ~size_t(3);
+            const intptr_t row_bytes = intptr_t(width) * bytes + 5;  // rows are not packed
+            auto levels = exact(level_stride * (kRows - 1) + size_t(width));
+            for (size_t i = 0; i < level_stride * (kRows - 1) + size_t(width); ++i) {
+              const uint32_t pick = rng() % 16;
+              const uint8_t run = uint8_t(i / 8 % 3 == 0 ? 0 : i / 8 % 3 == 1 ? 64 : 255);
+              levels[i] = pick < 4 ? 0 : pick < 6 ? 1 : pick < 8 ? run : pick < 9 ? uint8_t(64 + rng() % 192)
+                                                                                 : uint8_t(2 + rng() % 62);
+            }
+            const size_t n = size_t(at) + size_t(row_bytes) * (kRows - 1) + size_t(width * bytes);
+            auto want = exact(n), got = exact(n);
+            for (size_t i = 0; i < n; ++i) want[i] = got[i] = uint8_t(rng());
+            // The bottom row first in memory: row r at the top row's address minus r rows.
+            uint8_t* top_want = want.get() + at + row_bytes * (kRows - 1);
+            uint8_t* top_got = got.get() + at + row_bytes * (kRows - 1);
+            for (int32_t r = 0; r < kRows; ++r)
+              CellRowPlain(top_want - r * row_bytes, levels.get() + size_t(r) * level_stride, width, bytes, mode, ink,
+                           ring, table());
+            CellRows(top_got, -row_bytes, levels.get(), level_stride, width, kRows, bytes, mode, ink, ring, table());
+            bad += std::memcmp(want.get(), got.get(), n) != 0;
+            if (bad)
+              ADD_FAILURE() << bytes << "-byte pixels, ink " << int(mode) << ", width " << width << " at byte " << at;
+          }
+  });
 }
