@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bare_window_run.h"
 #include "bench/bench_report.h"
 #include "bench/proc_status.h"
 #include "tests/support/window/sample_window.h"
@@ -51,12 +52,8 @@ bool game_peak(long long& at_end, long long& at_title) {
 long long bare_peak() {
   window_test::XServer server(1280, 800);
   if (!server.Ok()) return -1;
-  Process bare(BARE_WINDOW_PROGRAM, {},
-               {{"DISPLAY", server.Name()}, {"NO_AT_BRIDGE", "1"}, {"GDK_BACKEND", "x11"}, {"WAYLAND_DISPLAY", ""}});
-  for (int waited = 0; bare.Stderr().find("first-frame ") == std::string::npos; waited += 10) {
-    if (waited >= window_test::kWaitMs || !bare.Running()) return -1;
-    window_test::SleepMs(10);
-  }
+  Process bare(BARE_WINDOW_PROGRAM, {}, bench::BareWindowEnv(server));
+  if (bench::WaitForFirstFrameStamp(bare) < 0) return -1;
   window_test::SleepMs(1000);
   return bench::StatusKb(bare.Pid(), "VmHWM");
 }

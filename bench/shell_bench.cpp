@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bare_window_run.h"
 #include "bench/bench_report.h"
 #include "tests/support/window/x_session.h"
 
@@ -120,8 +121,7 @@ int main() {
     window_test::SleepMs(5000);  // the opening movie and the line typed
     double game = cpu_share(run.Game().Pid(), 10000);
     window_test::XServer bare_server(1280, 800);
-    std::map<std::string, std::string> env = {{"DISPLAY", bare_server.Name()}, {"NO_AT_BRIDGE", "1"}, {"GDK_BACKEND", "x11"}};
-    Process bare(BARE_WINDOW_PROGRAM, {}, env);
+    Process bare(BARE_WINDOW_PROGRAM, {}, bench::BareWindowEnv(bare_server));
     window_test::FindWindow(bare_server.X(), "bare window");
     window_test::SleepMs(1000);
     double idle = cpu_share(bare.Pid(), 10000);

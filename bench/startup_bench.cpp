@@ -1,4 +1,4 @@
-// Start-up and memory of the game beside a bare GTK window (bare_window.cpp, a program that
+// Start-up of the game beside a bare GTK window (bare_window.cpp, a program that
 // links GTK alone), each started on a private X server of its own, in one run:
 //
 // Exec to the first presented frame: from just before the exec to the stamp that the
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bare_window_run.h"
 #include "bench/bench_report.h"
 #include "platform/frame_log.h"
 #include "tests/support/window/x_session.h"
@@ -25,42 +26,25 @@ using window_test::Process;
 
 constexpr int kStarts = 7;
 
-// The stamp's time on the monotonic clock, in microseconds, or -1 when none came.
-long long wait_for_stamp(Process& p) {
-  for (int waited = 0; waited < window_test::kWaitMs; waited += 5) {
-    std::string err = p.Stderr();
-    size_t at = err.find("first-frame ");
-    if (at != std::string::npos && err.find('\n', at) != std::string::npos)
-      return std::atoll(err.c_str() + at + 12);
-    if (!p.Running()) return -1;
-    window_test::SleepMs(5);
-  }
-  return -1;
-}
-
 // Milliseconds from the exec to the first frame; -1 on a failure.
 double game_start() {
   GameRun run;
   if (!run.Server().Ok() || !run.CopySample()) return -1;
   run.Env()["GKESO_FIRST_FRAME_STAMP"] = "1";
   long long before = static_cast<long long>(platform::monotonic_us());
-  long long stamp = wait_for_stamp(run.Start());
+  long long stamp = bench::WaitForFirstFrameStamp(run.Start());
   if (stamp < 0) std::fprintf(stderr, "startup_bench: no first frame: %s\n", run.Game().Stderr().c_str());
   return stamp < 0 ? -1 : double(stamp - before) / 1000.0;
-}
-
-std::map<std::string, std::string> bare_env(const window_test::XServer& server) {
-  return {{"DISPLAY", server.Name()}, {"NO_AT_BRIDGE", "1"}, {"GDK_BACKEND", "x11"}, {"WAYLAND_DISPLAY", ""}};
 }
 
 double bare_start(bool gl_probe) {
   window_test::XServer server(1280, 800);
   if (!server.Ok()) return -1;
-  std::map<std::string, std::string> env = bare_env(server);
+  std::map<std::string, std::string> env = bench::BareWindowEnv(server);
   if (!gl_probe) env["GDK_GL"] = "disable";
   long long before = static_cast<long long>(platform::monotonic_us());
   Process bare(BARE_WINDOW_PROGRAM, {}, env);
-  long long stamp = wait_for_stamp(bare);
+  long long stamp = bench::WaitForFirstFrameStamp(bare);
   return stamp < 0 ? -1 : double(stamp - before) / 1000.0;
 }
 
